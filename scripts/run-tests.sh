@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs every suite: native unit and integration tests (ctest), the page's tests
+# (Vitest), whole-program tests (node:test over WebKitWebDriver) and the Windows
+# platform layer under Wine. Fails when any suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+failed=()
+
+run() {
+  local name=$1; shift
+  echo "=== $name"
+  if ! "$@"; then failed+=("$name"); fi
+}
+
+run native ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+if [ -f ui/package.json ]; then
+  run page bash -c 'cd ui && npx vitest run'
+fi
+if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
+  run e2e scripts/with-session node --test --test-concurrency=1 tests/e2e/
+fi
+if [ -x scripts/windows-tests.sh ]; then
+  run windows scripts/windows-tests.sh "$build"
+fi
+
+if ((${#failed[@]})); then
+  echo "FAILED suites: ${failed[*]}"
+  exit 1
+fi
+echo "all suites passed"

@@ -1,0 +1,46 @@
+#pragma once
+// What a command reaches through the running application: the managed sign-in
+// state, the platform services, the event emitter and the worker pools.
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "auth/auth_state.hpp"
+#include "lib/json.hpp"
+#include "lib/settings.hpp"
+#include "platform/clock.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/opener.hpp"
+#include "platform/save_dialog.hpp"
+
+namespace vaxel {
+
+struct Platform {
+    std::shared_ptr<platform::CredentialStore> credentials;
+    std::shared_ptr<platform::Opener> opener;
+    std::shared_ptr<platform::Clock> clock;
+    std::shared_ptr<platform::SaveDialog> save_dialog;
+};
+
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    // Sends a named event with a JSON payload to every window; failures are ignored.
+    // Events emitted from one thread reach the page in the order they were emitted.
+    virtual void emit_event(std::string_view name, const Json& payload) = 0;
+
+    virtual AuthState& auth_state() = 0;
+    virtual const ServiceSettings& settings() const = 0;
+    virtual Platform& platform() = 0;
+
+    // Asks the window "main" to take the input focus; the outcome is ignored.
+    virtual void focus_main_window() = 0;
+
+    // Starts work on the worker pool and does not wait for it.
+    virtual void spawn_task(std::function<void()> job) = 0;
+    // Runs blocking file or dialog work on the blocking pool and waits for it.
+    virtual void run_blocking(std::function<void()> job) = 0;
+};
+
+}  // namespace vaxel

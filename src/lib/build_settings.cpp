@@ -1,0 +1,20 @@
+#include "build_settings.hpp"
+
+#include "lib/settings.hpp"
+
+namespace vaxel {
+
+const ServiceSettings& build_service_settings() {
+    static const ServiceSettings settings{
+        .app_identifier = VAXEL_APP_ID,
+        .identity_base = std::string("https://") + VAXEL_IDENTITY_HOST,
+        .api_base = std::string("https://") + VAXEL_API_HOST,
+        .client_id = VAXEL_CLIENT_ID,
+        .site_url = VAXEL_SITE_URL,
+        .extra_ca_pem = {},
+        .allow_loopback_http = VAXEL_TEST_BUILD != 0,
+    };
+    return settings;
+}
+
+}  // namespace vaxel

@@ -1,0 +1,17 @@
+#include "lib/command_table.hpp"
+
+namespace vaxel {
+
+std::span<const CommandSpec> command_table() {
+    static const std::vector<CommandSpec> table = [] {
+        std::vector<CommandSpec> rows;
+        for (auto part : {account_commands(), service_commands(), stream_commands(), transfer_commands(),
+                          link_commands()}) {
+            for (auto& row : part) rows.push_back(std::move(row));
+        }
+        return rows;
+    }();
+    return table;
+}
+
+}  // namespace vaxel

@@ -1,0 +1,1 @@
+// The GTK/WebKitGTK window shell.
