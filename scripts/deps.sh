@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libbrotli-dev brotli libsodium-dev minisign
   libsecret-1-dev gnome-keyring libsecret-tools libnotify-dev libidn2-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  dbus dbus-x11 python3 python3-gi gir1.2-glib-2.0 nodejs npm
+  dbus dbus-x11 python3 python3-gi gir1.2-glib-2.0 clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 
@@ -18,6 +18,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js may come from another packager; only a machine without npm gets Debian's.
+command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"
   sudo_cmd=()
