@@ -1,0 +1,43 @@
+// Records the native side answers with, as the page reads them.
+
+export interface AuthStatus {
+  signedIn: boolean;
+  expiresAt: number | null;
+}
+
+export interface UserProfile {
+  name: string | null;
+  email: string | null;
+  avatarUrl: string | null;
+}
+
+export interface SessionInfo {
+  orgUuid: string | null;
+  workspaceUuid: string | null;
+  scopeKind: string | null;
+  canRead: boolean;
+  canWrite: boolean;
+  raw?: unknown;
+}
+
+/** One entry of the `projects_list` answer's `items`; only what the frame reads is typed. */
+export interface ProjectListItem {
+  uuid?: string | null;
+  name?: string | null;
+  primaryEntity?: { listing?: { ticker?: string | null } | null } | null;
+  [key: string]: unknown;
+}
+
+export interface ListAnswer<T> {
+  items?: T[] | null;
+  [key: string]: unknown;
+}
+
+/** One item of the Daily Brief feed; only what the frame reads is typed. */
+export interface BriefItem {
+  title?: string | null;
+  category?: string | null;
+  categoryLabel?: string | null;
+  url?: string | null;
+  [key: string]: unknown;
+}
