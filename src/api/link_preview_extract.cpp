@@ -1,0 +1,222 @@
+// The extraction rules of link previews: plain byte-level scans, kept exactly
+// as simple as they look (only lower-case "<meta", the first "content=" of a
+// window, seven entities) so that previews stay predictable.
+#include <array>
+#include <utility>
+
+#include "api/link_preview.hpp"
+#include "net/url.hpp"
+
+namespace vaxel {
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Decodes the code point at text[i] (valid UTF-8), giving it and its length.
+std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std::size_t i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    len = std::min(len, text.size() - i);
+    char32_t cp = len == 1 ? b : b & (0xFF >> (len + 1));
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return {cp, len};
+}
+
+// Unicode White_Space.
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    while (!text.empty()) {
+        auto [cp, len] = code_point_at(text, 0);
+        if (!is_white_space(cp)) break;
+        text.remove_prefix(len);
+    }
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && is_continuation(static_cast<unsigned char>(text[start]))) --start;
+        auto [cp, len] = code_point_at(text, start);
+        if (!is_white_space(cp)) break;
+        text.remove_suffix(text.size() - start);
+    }
+    return text;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Position of `needle` (ASCII) in `hay` from `from`, ASCII letters compared without case.
+std::size_t find_ascii_ignoring_case(std::string_view hay, std::string_view needle, std::size_t from) {
+    if (needle.size() > hay.size()) return std::string_view::npos;
+    for (std::size_t i = from; i + needle.size() <= hay.size(); ++i) {
+        std::size_t k = 0;
+        while (k < needle.size() && ascii_lower(hay[i + k]) == ascii_lower(needle[k])) ++k;
+        if (k == needle.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (auto at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+        out.append(text.substr(start, at - start));
+        out.append(to);
+        start = at + from.size();
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+std::optional<std::string> content_in_window(std::string_view window) {
+    for (std::string_view prefix : {std::string_view("content=\""), std::string_view("content='")}) {
+        auto at = window.find(prefix);
+        if (at == std::string_view::npos) continue;
+        const std::size_t start = at + prefix.size();
+        auto end = window.find(prefix.back(), start);
+        if (end == std::string_view::npos) continue;
+        auto value = trim_white_space(window.substr(start, end - start));
+        if (value.empty()) continue;
+        return decode_html_entities(value);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> find_meta_for_key(std::string_view page, std::string_view key) {
+    const std::string double_quoted = "\"" + std::string(key) + "\"";
+    const std::string single_quoted = "'" + std::string(key) + "'";
+    constexpr std::string_view marker = "<meta";
+    auto at = page.find(marker);
+    while (at != std::string_view::npos) {
+        const std::size_t start = at + marker.size();
+        const auto next = page.find(marker, start);
+        auto piece = page.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+        auto window = cut_on_char_boundary(piece, kMetaWindow);
+        if (window.find(double_quoted) != std::string_view::npos ||
+            window.find(single_quoted) != std::string_view::npos) {
+            if (auto value = content_in_window(window)) return value;
+        }
+        at = next;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view cut_on_char_boundary(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && is_continuation(static_cast<unsigned char>(text[end]))) --end;
+    return text.substr(0, end);
+}
+
+std::string page_text_from_body(std::string_view body) {
+    // Lossy decoding as a browser does it: each maximal ill-formed subsequence
+    // becomes one U+FFFD.
+    std::string out;
+    out.reserve(std::min(body.size(), kPageTextLimit + 4));
+    std::size_t i = 0;
+    while (i < body.size() && out.size() <= kPageTextLimit) {
+        auto b = static_cast<unsigned char>(body[i]);
+        if (b < 0x80) {
+            out += body[i++];
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            lo = b == 0xE0 ? 0xA0 : 0x80;
+            hi = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            lo = b == 0xF0 ? 0x90 : 0x80;
+            hi = b == 0xF4 ? 0x8F : 0xBF;
+        }
+        std::size_t k = 1;
+        if (len > 0) {
+            for (; k < len && i + k < body.size(); ++k) {
+                auto n = static_cast<unsigned char>(body[i + k]);
+                if (n < (k == 1 ? lo : 0x80) || n > (k == 1 ? hi : 0xBF)) break;
+            }
+        }
+        if (len > 0 && k == len) {
+            out.append(body.substr(i, len));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        i += k;
+    }
+    return std::string(cut_on_char_boundary(out, kPageTextLimit));
+}
+
+std::string decode_html_entities(std::string_view text) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kEntities{{
+        {"&amp;", "&"},
+        {"&quot;", "\""},
+        {"&#39;", "'"},
+        {"&apos;", "'"},
+        {"&lt;", "<"},
+        {"&gt;", ">"},
+        {"&nbsp;", " "},
+    }};
+    std::string out(text);
+    for (const auto& [entity, replacement] : kEntities) out = replace_all(out, entity, replacement);
+    return out;
+}
+
+std::optional<std::string> find_meta_content(std::string_view page, std::initializer_list<std::string_view> keys) {
+    for (auto key : keys) {
+        if (auto value = find_meta_for_key(page, key)) return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> find_title(std::string_view page) {
+    auto open = find_ascii_ignoring_case(page, "<title", 0);
+    if (open == std::string_view::npos) return std::nullopt;
+    auto gt = page.find('>', open);
+    if (gt == std::string_view::npos) return std::nullopt;
+    auto close = find_ascii_ignoring_case(page, "</title", gt + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    auto raw = trim_white_space(page.substr(gt + 1, close - gt - 1));
+    if (raw.empty()) return std::nullopt;
+    return decode_html_entities(raw);
+}
+
+std::string preview_host(std::string_view url) {
+    auto parsed = net::parse_url(url);
+    if (!parsed || !parsed->host) return {};
+    std::string_view host = *parsed->host;
+    while (host.starts_with("www.")) host.remove_prefix(4);
+    return std::string(host);
+}
+
+void extract_link_preview(LinkPreview& preview, std::string_view page_text) {
+    preview.title = find_meta_content(page_text, {"og:title", "twitter:title"});
+    if (!preview.title) preview.title = find_title(page_text);
+    preview.description = find_meta_content(page_text, {"og:description", "twitter:description", "description"});
+    preview.site_name = find_meta_content(page_text, {"og:site_name"});
+    if (!preview.title && !preview.description) preview.note = std::string(kNoteNoPreview);
+}
+
+OrderedJson serialize_link_preview(const LinkPreview& preview) {
+    auto optional = [](const std::optional<std::string>& value) {
+        return value ? OrderedJson(*value) : OrderedJson(nullptr);
+    };
+    OrderedJson record = OrderedJson::object();
+    record["url"] = preview.url;
+    record["host"] = preview.host;
+    record["title"] = optional(preview.title);
+    record["description"] = optional(preview.description);
+    record["site_name"] = optional(preview.site_name);
+    record["note"] = optional(preview.note);
+    return record;
+}
+
+}  // namespace vaxel
