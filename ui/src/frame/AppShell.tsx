@@ -44,7 +44,9 @@ export function AppShell() {
     subscriptions.push(native.listen_auth_error((message) => dispatch({ type: "auth_error", message: String(message) })));
     return () => {
       mounted = false;
-      for (const subscription of subscriptions) subscription.then((unsubscribe) => unsubscribe(), () => {});
+      for (const subscription of subscriptions) {
+        subscription.then((unsubscribe) => unsubscribe()).catch(() => {});
+      }
     };
   }, []);
 

@@ -1,0 +1,180 @@
+import { describe, expect, it } from "vitest";
+import * as native from "./command_bindings";
+import { install_fake_native, flush } from "../test/fake_native";
+
+// Each row calls one binding and names the exact argument object that must
+// reach the native side (key presence matters: undefined keys travel as absent).
+const CASES: { title: string; call: () => unknown; name: string; args: Record<string, unknown> }[] = [
+  { title: "auth_status sends an empty object", call: () => native.auth_status(), name: "auth_status", args: {} },
+  { title: "briefs_list defaults to 50", call: () => native.briefs_list(), name: "briefs_list", args: { limit: 50 } },
+  { title: "briefs_list passes a given limit", call: () => native.briefs_list(5), name: "briefs_list", args: { limit: 5 } },
+  { title: "projects_list defaults to 100, no cursor", call: () => native.projects_list(), name: "projects_list", args: { limit: 100 } },
+  {
+    title: "projects_create fills nulls and the company kind",
+    call: () => native.projects_create({}),
+    name: "projects_create",
+    args: { name: null, kind: "company", subjectKind: null, products: null, openingRecommendation: null },
+  },
+  {
+    title: "projects_create keeps an empty kind and a given entity",
+    call: () => native.projects_create({ name: "Acme", kind: "", entity: { uuid: "e1" }, products: ["p"] }),
+    name: "projects_create",
+    args: { name: "Acme", kind: "", subjectKind: null, entity: { uuid: "e1" }, products: ["p"], openingRecommendation: null },
+  },
+  {
+    title: "projects_create sends an explicit null entity",
+    call: () => native.projects_create({ entity: null }),
+    name: "projects_create",
+    args: { name: null, kind: "company", subjectKind: null, entity: null, products: null, openingRecommendation: null },
+  },
+  {
+    title: "resolve_entity turns absent members into null",
+    call: () => native.resolve_entity({ input: "acme", answer: "" }),
+    name: "resolve_entity",
+    args: { input: "acme", domain: null, answer: "", selectedUuid: null, state: null },
+  },
+  { title: "project_run without a sku", call: () => native.project_run("p1"), name: "project_run", args: { projectUuid: "p1", sku: null } },
+  {
+    title: "project_product_add without prefill",
+    call: () => native.project_product_add("p1", "SKU"),
+    name: "project_product_add",
+    args: { projectUuid: "p1", sku: "SKU", prefill: null },
+  },
+  {
+    title: "project_run_confirm without added",
+    call: () => native.project_run_confirm("p1", "r1", [0, 2]),
+    name: "project_run_confirm",
+    args: { projectUuid: "p1", reportUuid: "r1", included: [0, 2], added: null },
+  },
+  {
+    title: "project_report_export keeps index 0",
+    call: () => native.project_report_export("p1", "r1", "pdf", 0),
+    name: "project_report_export",
+    args: { projectUuid: "p1", reportUuid: "r1", format: "pdf", itemIndex: 0 },
+  },
+  {
+    title: "project_report_export without an index",
+    call: () => native.project_report_export("p1", "r1", "docx"),
+    name: "project_report_export",
+    args: { projectUuid: "p1", reportUuid: "r1", format: "docx", itemIndex: null },
+  },
+  {
+    title: "artifact_create never sends a title",
+    call: () => native.artifact_create("p1", "t1"),
+    name: "artifact_create",
+    args: { projectUuid: "p1", templateCuid: "t1", title: null },
+  },
+  {
+    title: "note_create fills the optional texts",
+    call: () => native.note_create({ projectUuid: "p1", body: "b", source: "chat" }),
+    name: "note_create",
+    args: { projectUuid: "p1", body: "b", source: "chat", sourceLabel: null, selectedText: null },
+  },
+  {
+    title: "billing_ledger without a cursor",
+    call: () => native.billing_ledger("all", 25),
+    name: "billing_ledger",
+    args: { filter: "all", limit: 25, cursor: null },
+  },
+  {
+    title: "billing_pay_saved_card for a bundle drops the quantity",
+    call: () => native.billing_pay_saved_card({ kind: "bundle", planKey: "pro", quantity: 3 }, "req-1"),
+    name: "billing_pay_saved_card",
+    args: { kind: "bundle", planKey: "pro", quantity: null, requestId: "req-1" },
+  },
+  {
+    title: "billing_pay_saved_card for agents drops the plan",
+    call: () => native.billing_pay_saved_card({ kind: "agents", planKey: "pro", quantity: 3 }, "req-2"),
+    name: "billing_pay_saved_card",
+    args: { kind: "agents", planKey: null, quantity: 3, requestId: "req-2" },
+  },
+  {
+    title: "billing_pay_saved_card for another kind sends both as null",
+    call: () => native.billing_pay_saved_card({ kind: "gift", planKey: "pro", quantity: 3 }, "req-3"),
+    name: "billing_pay_saved_card",
+    args: { kind: "gift", planKey: null, quantity: null, requestId: "req-3" },
+  },
+  {
+    title: "a plain binding passes its arguments in key order",
+    call: () => native.validate_fan_out_candidate("p1", "r1", "Beta", "https://beta.test"),
+    name: "validate_fan_out_candidate",
+    args: { projectUuid: "p1", reportUuid: "r1", name: "Beta", url: "https://beta.test" },
+  },
+];
+
+describe("command bindings", () => {
+  it.each(CASES)("$title", ({ call, name, args }) => {
+    const fake = install_fake_native();
+    call();
+    expect(fake.calls).toHaveLength(1);
+    expect(fake.calls[0].name).toBe(name);
+    expect(fake.calls[0].args).toStrictEqual(args);
+  });
+
+  it.each([
+    { item: { title: null, category: "tech", url: "https://a.test" }, args: { title: "Untitled", category: "tech", url: "https://a.test" } },
+    { item: {}, args: { title: "Untitled" } },
+    { item: { title: "" }, args: { title: "" } },
+    { item: { title: "T", category: null }, args: { title: "T", category: null } },
+  ])("briefs_mark_read of $item sends $args", ({ item, args }) => {
+    const fake = install_fake_native();
+    expect(native.briefs_mark_read(item)).toBeUndefined();
+    expect(fake.calls[0]).toStrictEqual({ name: "briefs_mark_read", args });
+  });
+
+  it("briefs_mark_read swallows a rejection", async () => {
+    const fake = install_fake_native();
+    const unhandled: unknown[] = [];
+    const on_unhandled = (reason: unknown) => unhandled.push(reason);
+    process.on("unhandledRejection", on_unhandled);
+    native.briefs_mark_read({ title: "T" });
+    fake.fail("briefs_mark_read", "request failed: offline");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    process.off("unhandledRejection", on_unhandled);
+    expect(unhandled).toEqual([]);
+  });
+
+  it("a rejection of any other binding reaches the caller unchanged", async () => {
+    const fake = install_fake_native();
+    const call = native.whoami();
+    fake.fail("whoami", "GET /v1/session returned 401 Unauthorized: nope");
+    await expect(call).rejects.toBe("GET /v1/session returned 401 Unauthorized: nope");
+  });
+});
+
+describe("event bindings", () => {
+  it("unpack the payload as each subscriber expects", async () => {
+    const fake = install_fake_native();
+    const seen: unknown[][] = [];
+    await native.listen_artifact_progress((...args) => seen.push(["artifact", ...args]));
+    await native.listen_project_chat_delta((...args) => seen.push(["delta", ...args]));
+    await native.listen_project_chat_citation((...args) => seen.push(["citation", ...args]));
+    await native.listen_project_chat_retrieval((...args) => seen.push(["retrieval", ...args]));
+    await native.listen_auth_error((...args) => seen.push(["error", ...args]));
+    const progress = { event: "section", cuid: "a1", index: 2 };
+    fake.emit("artifact:progress", progress);
+    fake.emit("project:chat-delta", { text: "Hel" });
+    fake.emit("project:chat-citation", { citation: { title: "10-K" } });
+    fake.emit("project:chat-retrieval", { passages: 3, documents: ["d"], extra: true });
+    fake.emit("auth:error", "Session expired");
+    expect(seen).toEqual([
+      ["artifact", "section", progress],
+      ["delta", "Hel"],
+      ["citation", { title: "10-K" }],
+      ["retrieval", { passages: 3, documents: ["d"] }],
+      ["error", "Session expired"],
+    ]);
+    await flush();
+  });
+});
+
+describe("normalize_stages", () => {
+  it("turns text stages into worker stages and keeps the rest", () => {
+    const other = { name: "Review", type: "gate" };
+    const stages = ["Collect", other, 7, null];
+    const result = native.normalize_stages(stages);
+    expect(result).toEqual([{ name: "Collect", type: "worker" }, other, 7, null]);
+    expect(result[1]).toBe(other);
+    expect(result).not.toBe(stages);
+  });
+});
