@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import type { UserProfile } from "../native/records";
 import { merge_classes } from "../kit/merge_classes";
 import { LaptopIcon, MoonIcon, SunIcon } from "../kit/icons";
@@ -56,8 +57,9 @@ export function AccountMenu({ profile, onSettings, onBilling, balance, onHelp, o
     };
   }, [open]);
 
+  // The menu is gone from the screen before the action runs.
   const choose = (action: () => void) => () => {
-    set_open(false);
+    flushSync(() => set_open(false));
     action();
   };
   const choose_theme = (value: ThemePreference) => {
