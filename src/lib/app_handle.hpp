@@ -11,6 +11,7 @@
 #include "platform/clock.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/opener.hpp"
+#include "platform/picked_files.hpp"
 #include "platform/save_dialog.hpp"
 
 namespace vaxel {
@@ -20,6 +21,7 @@ struct Platform {
     std::shared_ptr<platform::Opener> opener;
     std::shared_ptr<platform::Clock> clock;
     std::shared_ptr<platform::SaveDialog> save_dialog;
+    std::shared_ptr<platform::PickedFiles> picked_files;  // paths the file picker gave the page
 };
 
 class AppHandle {
@@ -29,6 +31,11 @@ public:
     // Sends a named event with a JSON payload to every window; failures are ignored.
     // Events emitted from one thread reach the page in the order they were emitted.
     virtual void emit_event(std::string_view name, const Json& payload) = 0;
+    // The same for a record whose members keep their declared order; a window
+    // shell that can deliver ordered payloads overrides this.
+    virtual void emit_record(std::string_view name, const OrderedJson& payload) {
+        emit_event(name, Json::parse(compact(payload)));
+    }
 
     virtual AuthState& auth_state() = 0;
     virtual const ServiceSettings& settings() const = 0;

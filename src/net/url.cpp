@@ -64,8 +64,9 @@ std::string percent_decode(std::string_view in) {
     return out;
 }
 
-// Invalid UTF-8 becomes U+FFFD, one per maximal bad subsequence.
-std::string utf8_decode_lossy(std::string_view in) {
+}  // namespace
+
+std::string utf8_lossy(std::string_view in) {
     std::string out;
     std::size_t i = 0;
     while (i < in.size()) {
@@ -106,6 +107,8 @@ std::string utf8_decode_lossy(std::string_view in) {
     }
     return out;
 }
+
+namespace {
 
 bool is_forbidden_host_code_point(int c) {
     switch (c) {
@@ -526,7 +529,7 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
         return parse_ipv6(input.substr(1, input.size() - 2));
     }
     if (opaque) return parse_opaque_host(input);
-    std::string domain = utf8_decode_lossy(percent_decode(input));
+    std::string domain = utf8_lossy(percent_decode(input));
     auto ascii = domain_to_ascii(domain);
     if (!ascii) return ascii;
     for (char c : *ascii) {

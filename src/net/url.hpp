@@ -45,6 +45,9 @@ Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 // serialised host.
 Result<std::string> parse_host(std::string_view input, bool opaque = false);
 
+// UTF-8 with every maximal ill-formed subsequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
 // True for the schemes with a fixed meaning in the Standard (http, https, ws,
 // wss, ftp, file).
 bool is_special_scheme(std::string_view scheme);
