@@ -1,0 +1,16 @@
+// The process's entry: the window shell on GTK, the Linux start-up parts, the
+// page files embedded at build time.
+#include "lib/run.hpp"
+#include "platform/linux/linux_platform.hpp"
+#include "shell/gtk/gtk_app.hpp"
+
+namespace vaxel {
+extern const EmbeddedAssets embedded_assets;
+}
+
+int main(int argc, char** argv) {
+    // The platform services that commands use are added here as they land.
+    vaxel::Platform platform{.clock = std::make_shared<vaxel::platform::SystemClock>()};
+    vaxel::gtk::GtkShell shell(argc, argv, std::move(platform));
+    vaxel::run(shell, vaxel::platform::linux_start_parts(), vaxel::embedded_assets);
+}

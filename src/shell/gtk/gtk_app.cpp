@@ -1,0 +1,199 @@
+#include "shell/gtk/gtk_app.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+#include "build_settings.hpp"
+
+namespace vaxel::gtk {
+namespace {
+
+// Queued jobs run on the main loop in the order posted.
+gboolean run_posted(gpointer data) {
+    std::unique_ptr<std::function<void()>> job(static_cast<std::function<void()>*>(data));
+    (*job)();
+    return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+#if VAXEL_TEST_BUILD
+    // The whole-program tests and the benchmark wait for this line.
+    if (event == WEBKIT_LOAD_FINISHED) {
+        std::printf("page: loaded\n");
+        std::fflush(stdout);
+    }
+#else
+    (void)event;
+#endif
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<GtkApp*>(data)->web_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* app = static_cast<GtkApp*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, app->context().app_config.product_name.c_str());
+    const auto& v = app->context().package_info.version;
+    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
+                                        static_cast<guint64>(v.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), app);
+}
+
+std::string app_folder(const char* base, const std::string& identifier) {
+    return (std::filesystem::path(base) / identifier).string();
+}
+
+}  // namespace
+
+GtkApp::GtkApp(AppContext context, std::unique_ptr<AuthState> auth, std::vector<std::string> args,
+               ShellOptions options, Platform platform)
+    : context_(std::move(context)),
+      auth_(std::move(auth)),
+      args_(std::move(args)),
+      options_(options),
+      settings_(build_service_settings()),
+      platform_(std::move(platform)),
+      services_{*this, plugins_, events_} {}
+
+GtkApp::~GtkApp() {
+    workers_.wait_idle();
+    blocking_.wait_idle();
+}
+
+std::filesystem::path GtkApp::executable() const {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::absolute(args_.empty() ? "vaxel" : args_[0]) : exe;
+}
+
+void GtkApp::post_to_main(std::function<void()> job) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(job)), nullptr);
+}
+
+void GtkApp::spawn_task(std::function<void()> job) { workers_.submit(std::move(job)); }
+
+void GtkApp::run_blocking(std::function<void()> job) { blocking_.run_and_wait(std::move(job)); }
+
+void GtkApp::emit_event(std::string_view name, const Json& payload) {
+    std::lock_guard lock(event_mutex_);
+    pending_events_.emplace_back(std::string(name), payload);
+    if (delivery_scheduled_) return;
+    delivery_scheduled_ = true;
+    post_to_main([this] { deliver_events(); });
+}
+
+// On the main thread: every queued event, in the order emitted.
+void GtkApp::deliver_events() {
+    std::deque<std::pair<std::string, Json>> batch;
+    {
+        std::lock_guard lock(event_mutex_);
+        batch.swap(pending_events_);
+        delivery_scheduled_ = false;
+    }
+    for (const auto& [name, payload] : batch) {
+        const auto script = events_.delivery_script(name, payload);
+        if (!script || !web_view_) continue;
+        webkit_web_view_evaluate_javascript(web_view_, script->c_str(), static_cast<gssize>(script->size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void GtkApp::focus_main_window() {
+    post_to_main([this] {
+        if (!window_) return;
+        GdkWindow* gdk = gtk_widget_get_window(window_);
+        if (!gdk) return;
+        // Focus only: a minimized window stays minimized.
+        if (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) return;
+        gdk_window_focus(gdk, GDK_CURRENT_TIME);
+    });
+}
+
+WebKitWebContext* GtkApp::create_web_context() {
+    // Local storage and the rest of the page's data survive restarts, per user.
+    const std::string& id = context_.app_config.identifier;
+    const std::string data_dir = app_folder(g_get_user_data_dir(), id);
+    const std::string cache_dir = app_folder(g_get_user_cache_dir(), id);
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+
+    // The web processes run confined where the machine provides the sandbox tool.
+    if (gchar* bwrap = g_find_program_in_path("bwrap")) {
+        g_free(bwrap);
+        webkit_web_context_set_sandbox_enabled(ctx, TRUE);
+    }
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+    register_page_scheme(ctx, *this);
+    register_ipc_scheme(ctx, *this);
+
+#if VAXEL_TEST_BUILD
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(ctx, TRUE);
+        g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+#endif
+    return ctx;
+}
+
+void GtkApp::open_main_window() {
+    const WindowConfig& config = context_.app_config.windows.at(0);
+    web_context_ = create_web_context();
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(config.width), static_cast<int>(config.height));
+    GdkGeometry hints{};
+    int mask = 0;
+    if (config.min_width && config.min_height) {
+        hints.min_width = static_cast<int>(*config.min_width);
+        hints.min_height = static_cast<int>(*config.min_height);
+        mask |= GDK_HINT_MIN_SIZE;
+    }
+    if (config.max_width && config.max_height) {
+        hints.max_width = static_cast<int>(*config.max_width);
+        hints.max_height = static_cast<int>(*config.max_height);
+        mask |= GDK_HINT_MAX_SIZE;
+    }
+    if (mask) gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, static_cast<GdkWindowHints>(mask));
+    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window_), config.closable);
+    if (config.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+
+    const auto& icon = context_.default_window_icon;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSide,
+                                                 kWindowIconSide, kWindowIconSide * 4, nullptr, nullptr);
+    gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
+    g_object_unref(pixbuf);
+    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                             nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+    webkit_settings_set_enable_developer_extras(settings, VAXEL_TEST_BUILD ? TRUE : FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    guard_navigation(web_view_);
+    g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    const std::string uri = std::string(kPageOrigin) + "/" + config.url;
+    webkit_web_view_load_uri(web_view_, uri.c_str());
+    if (config.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+    if (config.visible) gtk_widget_show_all(window_);
+}
+
+}  // namespace vaxel::gtk

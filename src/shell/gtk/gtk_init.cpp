@@ -1,1 +1,0 @@
-// The GTK/WebKitGTK window shell.

@@ -1,0 +1,294 @@
+// Whole-program test harness: starts the real executable under WebKitWebDriver
+// (W3C WebDriver over loopback HTTP) in a private set of XDG folders, runs
+// scripts in its page, reads its stdout, and starts second copies beside it.
+//
+//   import { withApp } from "./lib/app.mjs";
+//   test("...", () => withApp(async (app) => { assert.equal(await app.execute("return 1"), 1); }));
+import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { existsSync, mkdtempSync, rmSync, mkdirSync } from "node:fs";
+import { createServer, connect } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+export const buildDir = resolve(process.env.VAXEL_BUILD ?? "/work/main/build");
+export const binary = join(buildDir, "vaxel");
+export const standinBinary = join(buildDir, "tools/standin/vaxel-standin");
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+async function withTimeout(promise, ms, what) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms} ms`)), ms);
+  });
+  try {
+    return await Promise.race([promise, limit]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+// Collects a child's output as lines, so tests can wait for one.
+class LineLog {
+  constructor() {
+    this.lines = [];
+    this.waiters = [];
+    this.partial = "";
+  }
+  feed(chunk) {
+    this.partial += chunk.toString();
+    const parts = this.partial.split("\n");
+    this.partial = parts.pop();
+    for (const line of parts) {
+      this.lines.push(line);
+      for (const w of [...this.waiters]) if (w.pattern.test(line)) w.done(line);
+    }
+  }
+  waitFor(pattern, ms = 10000) {
+    const hit = this.lines.find((l) => pattern.test(l));
+    if (hit !== undefined) return Promise.resolve(hit);
+    return withTimeout(
+      new Promise((done) => {
+        const waiter = {
+          pattern,
+          done: (line) => {
+            this.waiters = this.waiters.filter((w) => w !== waiter);
+            done(line);
+          },
+        };
+        this.waiters.push(waiter);
+      }),
+      ms,
+      `waiting for ${pattern}`,
+    );
+  }
+  matching(pattern) {
+    return this.lines.filter((l) => pattern.test(l));
+  }
+}
+
+function killGroup(child, signal = "SIGTERM") {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    try {
+      child.kill(signal);
+    } catch {}
+  }
+}
+
+async function stopChild(child, ms = 3000) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const ended = new Promise((r) => child.once("exit", r));
+  killGroup(child, "SIGTERM");
+  try {
+    await withTimeout(ended, ms, "stopping");
+  } catch {
+    killGroup(child, "SIGKILL");
+    await ended;
+  }
+}
+
+// A private home for one run of the program: its own runtime folder (so its
+// single-instance socket meets no other test's), data, config and cache.
+function privateEnvironment() {
+  const root = mkdtempSync(join(tmpdir(), "vaxel-e2e-"));
+  const env = { ...process.env };
+  for (const [key, sub] of [
+    ["XDG_RUNTIME_DIR", "run"],
+    ["XDG_DATA_HOME", "data"],
+    ["XDG_CONFIG_HOME", "config"],
+    ["XDG_CACHE_HOME", "cache"],
+  ]) {
+    env[key] = join(root, sub);
+    mkdirSync(env[key], { recursive: true, mode: 0o700 });
+  }
+  return { root, env };
+}
+
+export class App {
+  constructor({ driver, port, sessionId, env, root, log }) {
+    Object.assign(this, { driver, port, sessionId, env, root, log });
+  }
+
+  async command(method, path, body) {
+    const url = `http://127.0.0.1:${this.port}/session/${this.sessionId}${path}`;
+    const res = await withTimeout(
+      fetch(url, {
+        method,
+        headers: { "Content-Type": "application/json" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      }),
+      30000,
+      `${method} ${path}`,
+    );
+    const json = await res.json();
+    if (!res.ok) throw new Error(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+    return json.value;
+  }
+
+  // Runs a function body in the page; a returned promise is awaited.
+  execute(script, args = []) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+
+  // Polls a page expression until it is truthy.
+  async waitFor(script, ms = 10000) {
+    const deadline = Date.now() + ms;
+    for (;;) {
+      const value = await this.execute(script);
+      if (value) return value;
+      if (Date.now() > deadline) throw new Error(`timed out waiting for: ${script}`);
+      await sleep(50);
+    }
+  }
+
+  // Calls a native command the way the page does.
+  invoke(name, args = {}) {
+    return this.execute(
+      `const [name, args] = arguments;
+       return fetch("ipc://localhost/" + encodeURIComponent(name), {
+         method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args)})
+         .then(async (r) => ({status: r.status, body: await r.text()}));`,
+      [name, args],
+    );
+  }
+
+  windowRect() {
+    return this.command("GET", "/window/rect");
+  }
+
+  // Starts another copy of the program beside this one, as a desktop would.
+  runSecondCopy(args, ms = 10000) {
+    return withTimeout(
+      new Promise((done, reject) => {
+        const child = spawn(binary, args, { env: this.env, stdio: ["ignore", "pipe", "pipe"] });
+        let stdout = "";
+        let stderr = "";
+        child.stdout.on("data", (d) => (stdout += d));
+        child.stderr.on("data", (d) => (stderr += d));
+        child.on("error", reject);
+        child.on("exit", (code, signal) => done({ code, signal, stdout, stderr }));
+      }),
+      ms,
+      `second copy ${args.join(" ")}`,
+    );
+  }
+
+  async close() {
+    try {
+      await withTimeout(
+        fetch(`http://127.0.0.1:${this.port}/session/${this.sessionId}`, { method: "DELETE" }),
+        5000,
+        "closing the session",
+      );
+    } catch {}
+    await stopChild(this.driver);
+    rmSync(this.root, { recursive: true, force: true });
+  }
+}
+
+// Starts the program under a fresh WebKitWebDriver and waits until its page has loaded.
+export async function startApp({ args = [] } = {}) {
+  if (!existsSync(binary)) throw new Error(`no program at ${binary}; build first or set VAXEL_BUILD`);
+  const { root, env } = privateEnvironment();
+  const port = await freePort();
+  const log = new LineLog();
+  // Its own process group, so the program and its web processes go with it.
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env,
+    detached: true,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  driver.stdout.on("data", (d) => log.feed(d));
+  driver.stderr.on("data", (d) => log.feed(d));
+  let sessionId;
+  try {
+    const deadline = Date.now() + 10000;
+    for (;;) {
+      try {
+        const r = await fetch(`http://127.0.0.1:${port}/status`);
+        if (r.ok) break;
+      } catch {}
+      if (Date.now() > deadline) throw new Error("WebKitWebDriver did not start");
+      await sleep(50);
+    }
+    const caps = {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } },
+      },
+    };
+    // Session creation hangs rather than fails when the program does not allow automation.
+    const res = await withTimeout(
+      fetch(`http://127.0.0.1:${port}/session`, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(caps),
+      }),
+      30000,
+      "creating the WebDriver session",
+    );
+    const json = await res.json();
+    if (!res.ok) throw new Error(`session: ${json.value?.message}`);
+    sessionId = json.value.sessionId;
+  } catch (e) {
+    await stopChild(driver);
+    rmSync(root, { recursive: true, force: true });
+    throw e;
+  }
+  const app = new App({ driver, port, sessionId, env, root, log });
+  await log.waitFor(/^page: loaded$/, 15000).catch(() => {});
+  return app;
+}
+
+// Runs the body with a started program and always closes it.
+export async function withApp(body, options) {
+  const app = await startApp(options);
+  try {
+    return await body(app);
+  } finally {
+    await app.close();
+  }
+}
+
+// The digest by which the test build's "deep-link:" line names a URL.
+export function urlDigest(url) {
+  return createHash("sha256").update(url).digest("hex");
+}
+
+// The local stand-in service, when this build has it.
+export async function startStandin() {
+  if (!existsSync(standinBinary)) return null;
+  const child = spawn(standinBinary, [], { detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const up = await new Promise((r) => {
+      const s = connect(48443, "127.0.0.1", () => {
+        s.end();
+        r(true);
+      });
+      s.on("error", () => r(false));
+    });
+    if (up) break;
+    if (child.exitCode !== null || Date.now() > deadline) {
+      await stopChild(child);
+      throw new Error("the stand-in service did not start");
+    }
+    await sleep(50);
+  }
+  return { child, stop: () => stopChild(child) };
+}
