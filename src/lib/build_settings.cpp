@@ -1,6 +1,7 @@
 #include "build_settings.hpp"
 
 #include "lib/settings.hpp"
+#include "net/trust_anchors.hpp"
 
 namespace vaxel {
 
@@ -11,7 +12,7 @@ const ServiceSettings& build_service_settings() {
         .api_base = std::string("https://") + VAXEL_API_HOST,
         .client_id = VAXEL_CLIENT_ID,
         .site_url = VAXEL_SITE_URL,
-        .extra_ca_pem = {},
+        .extra_ca_pem = std::string(net::build_test_root_pem()),
         .allow_loopback_http = VAXEL_TEST_BUILD != 0,
     };
     return settings;
