@@ -5,6 +5,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+export VAXEL_BUILD="$(cd "$build" && pwd)"  # the whole-program tests start this build's program
 failed=()
 
 run() {

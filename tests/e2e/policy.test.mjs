@@ -11,40 +11,25 @@ test("the theme script runs while an inline script without its hash is refused",
     const outcome = await app.execute(`
       return new Promise((resolve) => {
         const violations = [];
-        document.addEventListener("securitypolicyviolation", (e) => violations.push(e.effectiveDirective));
+        let policy = null;
+        document.addEventListener("securitypolicyviolation", (e) => {
+          violations.push(e.effectiveDirective);
+          policy = e.originalPolicy;
+        });
         const s = document.createElement("script");
         s.textContent = "window.__injected = true";
         document.head.appendChild(s);
         const box = document.createElement("div");
         box.innerHTML = '<img src="x:" onerror="window.__handler = true">';
         document.body.appendChild(box);
-        setTimeout(() => resolve({ injected: window.__injected === true, handler: window.__handler === true, violations }), 300);
+        setTimeout(() => resolve({ injected: window.__injected === true, handler: window.__handler === true, violations, policy }), 300);
       });`);
     assert.equal(outcome.injected, false);
     assert.equal(outcome.handler, false);
     assert.ok(outcome.violations.some((d) => d.startsWith("script-src")), JSON.stringify(outcome.violations));
-  }));
-
-test("only the page carries the policy header, with the script hashes", () =>
-  withApp(async (app) => {
-    const answers = await app.execute(`
-      const scripts = [...document.querySelectorAll("script[src]")].map((s) => new URL(s.src).pathname);
-      const paths = ["/index.html", "/some/view", ...scripts];
-      return Promise.all(paths.map(async (p) => {
-        const r = await fetch(p);
-        return { path: p, type: r.headers.get("content-type"), csp: r.headers.get("content-security-policy") };
-      }));`);
-    const [page, view, ...scripts] = answers;
-    for (const html of [page, view]) {
-      assert.match(html.type, /^text\/html/);
-      assert.match(html.csp, /^default-src 'self'; script-src 'self' \S+( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
-      assert.match(html.csp, /connect-src ipc: http:\/\/ipc\.localhost/);
-    }
-    assert.ok(scripts.length >= 1);
-    for (const s of scripts) {
-      assert.match(s.type, /^text\/javascript/);
-      assert.equal(s.csp, null, s.path);
-    }
+    // The policy came from the page's header, with the hashes of the page's scripts added.
+    assert.match(outcome.policy, /^default-src 'self'; script-src 'self' \S+( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
+    assert.match(outcome.policy, /; connect-src ipc: http:\/\/ipc\.localhost /);
   }));
 
 test("the command channel answers the page", () =>

@@ -9,9 +9,12 @@ import { createHash } from "node:crypto";
 import { existsSync, mkdtempSync, rmSync, mkdirSync } from "node:fs";
 import { createServer, connect } from "node:net";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
 
-export const buildDir = resolve(process.env.VAXEL_BUILD ?? "/work/main/build");
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+// The build folder: $VAXEL_BUILD (relative to the repository), else build/.
+export const buildDir = resolve(repoRoot, process.env.VAXEL_BUILD ?? "build");
 export const binary = join(buildDir, "vaxel");
 export const standinBinary = join(buildDir, "tools/standin/vaxel-standin");
 
@@ -273,7 +276,10 @@ export function urlDigest(url) {
 // The local stand-in service, when this build has it.
 export async function startStandin() {
   if (!existsSync(standinBinary)) return null;
-  const child = spawn(standinBinary, [], { detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(standinBinary, ["--port", "48443", "--cert-dir", join(buildDir, "testca")], {
+    detached: true,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
   const deadline = Date.now() + 10000;
   for (;;) {
     const up = await new Promise((r) => {
