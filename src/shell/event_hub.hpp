@@ -12,10 +12,14 @@
 
 namespace vaxel {
 
+class PluginRegistry;
+
 class EventHub {
 public:
     // Returns the new subscription's id.
     std::uint32_t listen(std::string_view event, std::uint32_t handler);
+    // Ends the subscription at once: no delivery script built after this
+    // returns names it. An unknown id is ignored.
     void unlisten(std::string_view event, std::uint32_t id);
 
     // The script that hands the event to every subscribed page handler, or none
@@ -33,5 +37,12 @@ private:
     std::vector<Subscription> subscriptions_;
     std::uint32_t next_id_ = 1;
 };
+
+// Registers the shell's event commands: "plugin:event|listen" with
+// {event, target, handler} answering the subscription id, "plugin:event|unlisten"
+// with {event, eventId} answering null, and "plugin:event|emit" with
+// {event, payload?} sending the event to every window. "plugin:event|emit_to"
+// is not offered: the program has one window.
+void add_event_commands(PluginRegistry& registry);
 
 }  // namespace vaxel

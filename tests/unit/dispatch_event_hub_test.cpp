@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "dispatch_test_support.hpp"
+#include "shell/event_hub.hpp"
+#include "shell/plugin_registry.hpp"
+#include "shell/router.hpp"
+
+namespace vaxel {
+namespace {
+
+using testing::AnswerLog;
+using testing::make_call;
+
+class EventCommands : public ::testing::Test {
+protected:
+    std::vector<std::pair<std::string, Json>> emitted;
+    HeadlessApp app{testing::test_settings(), HeadlessApp::default_platform(),
+                    [this](std::string_view name, const Json& payload) { emitted.emplace_back(name, payload); }};
+    PluginRegistry plugins;
+    EventHub events;
+    ShellServices shell{app, plugins, events};
+
+    IpcAnswer call(const std::string& name, const Json& args) {
+        AnswerLog log;
+        route_ipc_call(shell, make_call(name, args, log.responder("x")));
+        auto answer = log.wait("x");
+        EXPECT_TRUE(answer) << name;
+        return answer.value_or(IpcAnswer{});
+    }
+
+    std::uint32_t listen(const std::string& event, std::uint32_t handler) {
+        auto answer = call("plugin:event|listen", {{"event", event}, {"target", {{"kind", "Any"}}}, {"handler", handler}});
+        EXPECT_TRUE(answer.ok) << answer.json;
+        return Json::parse(answer.json).get<std::uint32_t>();
+    }
+};
+
+TEST_F(EventCommands, listeners_receive_their_event_and_unlisten_stops_it_at_once) {
+    EXPECT_EQ(events.delivery_script("auth:changed", Json()), std::nullopt);
+
+    auto first = listen("auth:changed", 7);
+    auto second = listen("auth:changed", 9);
+    auto other = listen("auth:error", 7);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, other);
+
+    Json payload = Json::parse(R"({"signedIn":false,"expiresAt":null})");
+    EXPECT_EQ(events.delivery_script("auth:changed", payload),
+              R"(window.__VAXEL_IPC__.deliver({"event":"auth:changed","payload":{"expiresAt":null,"signedIn":false},)"
+              R"("targets":[{"handler":7,"id":)" + std::to_string(first) + R"(},{"handler":9,"id":)" +
+                  std::to_string(second) + "}]})");
+
+    auto answer = call("plugin:event|unlisten", {{"event", "auth:changed"}, {"eventId", first}});
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(answer.json, "null");
+    auto script = events.delivery_script("auth:changed", payload);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->find(R"("handler":7)"), std::string::npos);
+    EXPECT_NE(script->find(R"("handler":9)"), std::string::npos);
+
+    // The id of another event leaves this one alone; unknown ids are ignored.
+    EXPECT_TRUE(call("plugin:event|unlisten", {{"event", "auth:changed"}, {"eventId", other}}).ok);
+    EXPECT_TRUE(call("plugin:event|unlisten", {{"event", "auth:changed"}, {"eventId", 4000}}).ok);
+    EXPECT_TRUE(events.delivery_script("auth:error", "x"));
+
+    events.unlisten("auth:changed", second);
+    EXPECT_EQ(events.delivery_script("auth:changed", payload), std::nullopt);
+}
+
+TEST_F(EventCommands, event_names_and_payloads_cannot_break_out_of_the_script) {
+    listen("a\");alert(1);//", 1);
+    auto script = events.delivery_script("a\");alert(1);//", "</script>\u2028");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, "window.__VAXEL_IPC__.deliver({\"event\":\"a\\\");alert(1);//\",\"payload\":\"</script>\u2028\","
+                       "\"targets\":[{\"handler\":1,\"id\":1}]})");
+}
+
+TEST_F(EventCommands, bad_arguments_are_answered_with_the_argument_texts) {
+    struct Row {
+        const char* name;
+        const char* args;
+        const char* text;
+    } rows[] = {
+        {"plugin:event|listen", R"({"event":"auth:changed"})",
+         "invalid args `handler` for command `plugin:event|listen`: command plugin:event|listen missing required key "
+         "handler"},
+        {"plugin:event|listen", R"({"event":1,"handler":1})",
+         "invalid args `event` for command `plugin:event|listen`: invalid type: integer `1`, expected a string"},
+        {"plugin:event|unlisten", R"({"event":"auth:changed","eventId":-1})",
+         "invalid args `eventId` for command `plugin:event|unlisten`: invalid value: integer `-1`, expected an "
+         "unsigned 32-bit integer"},
+    };
+    for (const Row& r : rows) {
+        auto answer = call(r.name, Json::parse(r.args));
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.json, compact(Json(r.text))) << r.args;
+    }
+}
+
+TEST_F(EventCommands, emit_from_the_page_goes_to_every_window) {
+    EXPECT_EQ(call("plugin:event|emit", {{"event", "page:said"}, {"payload", {{"b", 1}}}}).json, "null");
+    EXPECT_EQ(call("plugin:event|emit", {{"event", "page:quiet"}}).json, "null");
+    ASSERT_EQ(emitted.size(), 2u);
+    EXPECT_EQ(emitted[0].first, "page:said");
+    EXPECT_EQ(emitted[0].second, Json::parse(R"({"b":1})"));
+    EXPECT_EQ(emitted[1].first, "page:quiet");
+    EXPECT_TRUE(emitted[1].second.is_null());
+}
+
+}  // namespace
+}  // namespace vaxel
