@@ -15,3 +15,19 @@ if(VAXEL_TEST_BUILD AND NOT EXISTS ${VAXEL_TEST_CA_DIR}/server.pem)
     COMMAND ${_ssl} x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 3650
             -extfile san.ext -out server.pem OUTPUT_QUIET ERROR_QUIET)
 endif()
+
+# Test builds sign their update packages with a minisign key pair of their own
+# (no password), made once per build folder; its public half is the build's
+# update key unless VAXEL_UPDATE_PUBKEY is given. Product builds have no key
+# unless one is set, and their updater refuses to offer updates.
+if(VAXEL_TEST_BUILD)
+  if(NOT EXISTS ${VAXEL_TEST_CA_DIR}/update.pub)
+    file(MAKE_DIRECTORY ${VAXEL_TEST_CA_DIR})
+    execute_process(WORKING_DIRECTORY ${VAXEL_TEST_CA_DIR} COMMAND_ERROR_IS_FATAL ANY
+      COMMAND minisign -G -W -f -p update.pub -s update.sec OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(VAXEL_UPDATE_PUBKEY STREQUAL "")
+    execute_process(COMMAND base64 -w0 ${VAXEL_TEST_CA_DIR}/update.pub
+      OUTPUT_VARIABLE VAXEL_UPDATE_PUBKEY COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endif()

@@ -1,6 +1,7 @@
 #pragma once
 // What a command reaches through the running application: the managed sign-in
 // state, the platform services, the event emitter and the worker pools.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -36,6 +37,10 @@ public:
     virtual void emit_record(std::string_view name, const OrderedJson& payload) {
         emit_event(name, Json::parse(compact(payload)));
     }
+
+    // Hands one message to the page callback registered under `channel` (a
+    // plug-in's progress channel), in order with events. No-op without a page.
+    virtual void deliver_channel_message(std::uint32_t /*channel*/, const Json& /*message*/) {}
 
     virtual AuthState& auth_state() = 0;
     virtual const ServiceSettings& settings() const = 0;

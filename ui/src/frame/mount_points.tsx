@@ -50,9 +50,7 @@ export function ProjectHeader(_props: ProjectHeaderProps) {
   return null;
 }
 
-export function UpdateBanner() {
-  return null;
-}
+export { UpdateBanner } from "./update_banner";
 
 export function ReportWatcher() {
   return null;
