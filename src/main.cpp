@@ -3,6 +3,7 @@
 #include "lib/run.hpp"
 #include "platform/linux/linux_platform.hpp"
 #include "shell/gtk/gtk_app.hpp"
+#include "shell/gtk/plugin_parts.hpp"
 
 namespace vaxel {
 extern const EmbeddedAssets embedded_assets;
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     // The platform services that commands use are added here as they land.
     vaxel::Platform platform{.clock = std::make_shared<vaxel::platform::SystemClock>()};
     vaxel::gtk::GtkShell shell(argc, argv, std::move(platform));
-    vaxel::run(shell, vaxel::platform::linux_start_parts(), vaxel::embedded_assets);
+    auto parts = vaxel::platform::linux_start_parts();
+    vaxel::gtk::add_native_plugins(parts);
+    vaxel::run(shell, std::move(parts), vaxel::embedded_assets);
 }

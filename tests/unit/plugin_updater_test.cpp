@@ -58,7 +58,15 @@ protected:
             messages.emplace_back(channel, message);
         });
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        // The stand-in keeps its signed copy until the release is withdrawn.
+        net::HttpRequest request;
+        request.method = "DELETE";
+        request.url = server.base_url() + "/standin/update/release";
+        request.extra_root_pem = std::string(net::build_test_root_pem());
+        (void)net::http_send(request);
+        fs::remove_all(dir);
+    }
 
     void add_plugin() { add_updater_plugin(harness.plugins, settings); }
 

@@ -206,9 +206,12 @@ export class App {
 }
 
 // Starts the program under a fresh WebKitWebDriver and waits until its page has loaded.
-export async function startApp({ args = [] } = {}) {
-  if (!existsSync(binary)) throw new Error(`no program at ${binary}; build first or set VAXEL_BUILD`);
+// `program` runs another copy of the executable (default: the build's); `env`
+// adds variables to the program's environment.
+export async function startApp({ args = [], program = binary, env: extraEnv = {} } = {}) {
+  if (!existsSync(program)) throw new Error(`no program at ${program}; build first or set VAXEL_BUILD`);
   const { root, env } = privateEnvironment();
+  Object.assign(env, extraEnv);
   const port = await freePort();
   const log = new LineLog();
   // Its own process group, so the program and its web processes go with it.
@@ -232,7 +235,7 @@ export async function startApp({ args = [] } = {}) {
     }
     const caps = {
       capabilities: {
-        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } },
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] } },
       },
     };
     // Session creation hangs rather than fails when the program does not allow automation.

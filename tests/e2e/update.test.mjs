@@ -1,0 +1,124 @@
+// A whole update through the program: the page asks the updater, which reads
+// the stand-in's release feed; the release (signed by Debian's minisign with
+// the build's update key) is downloaded with progress reaching the page,
+// verified, and installed in place of the running copy of the program, which
+// then restarts into it. The program runs from a copy in a temporary folder,
+// so the installation replaces only that copy.
+import assert from "node:assert/strict";
+import { chmodSync, copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
+import { request } from "node:https";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { test } from "node:test";
+
+import { binary, buildDir, startStandin, withApp } from "./lib/app.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function standinRequest(method, path, body) {
+  return new Promise((resolve, reject) => {
+    const req = request(
+      {
+        hostname: "127.0.0.1",
+        port: 48443,
+        path,
+        method,
+        ca: readFileSync(join(buildDir, "testca/ca.pem")),
+        headers: { "Content-Type": "application/json" },
+      },
+      (res) => {
+        let text = "";
+        res.on("data", (d) => (text += d));
+        res.on("end", () => resolve({ status: res.statusCode, body: text }));
+      },
+    );
+    req.on("error", reject);
+    req.end(body === undefined ? undefined : JSON.stringify(body));
+  });
+}
+
+// The process running the program file at `path` (its link reads "<path> (deleted)" once replaced).
+function processOf(path) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const exe = readlinkSync(`/proc/${entry}/exe`);
+      if (exe === path || exe === `${path} (deleted)`) return { pid: Number(entry), exe };
+    } catch {}
+  }
+  return null;
+}
+
+// Runs in the page: check, then download and install while collecting the
+// progress messages of the channel the page names.
+const UPDATE_IN_PAGE = `
+  const CHANNEL = 424242;
+  const seen = [];
+  const deliver = window.__VAXEL_IPC__.deliver;
+  window.__VAXEL_IPC__.deliver = (m) => (m && m.channel === CHANNEL ? seen.push(m.message) : deliver(m));
+  const call = (name, args) => fetch("ipc://localhost/" + encodeURIComponent(name), {
+      method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args)})
+    .then(async (r) => ({ status: r.status, body: JSON.parse(await r.text()) }));
+  return (async () => {
+    const offer = await call("plugin:updater|check", {});
+    if (offer.status !== 200 || offer.body === null) return { offer };
+    const install = await call("plugin:updater|download_and_install", { rid: offer.body.rid, onEvent: CHANNEL });
+    await new Promise((r) => setTimeout(r, 200));
+    return { offer, install, seen };
+  })();`;
+
+test("the program updates itself from the stand-in's feed and restarts into the new version", async (t) => {
+  const standin = await startStandin();
+  if (!standin) return t.skip("this build has no stand-in service");
+  const dir = mkdtempSync(join(tmpdir(), "vaxel-update-e2e-"));
+  try {
+    assert.equal(standin.child.exitCode, null, "another stand-in holds the port");
+    const program = join(dir, "vaxel");
+    copyFileSync(binary, program);
+    chmodSync(program, 0o755);
+    // The release: the same program with a marker after its end, so the installed file is told apart.
+    const release = Buffer.concat([readFileSync(binary), Buffer.from("\nvaxel e2e release 9.0.0\n")]);
+    writeFileSync(join(dir, "release.bin"), release);
+    const published = await standinRequest("POST", "/standin/update/release", { version: "9.0.0", file: join(dir, "release.bin") });
+    assert.equal(published.status, 200, published.body);
+
+    await withApp(
+      async (app) => {
+        const before = processOf(program);
+        assert.ok(before, "the copy of the program is not running");
+        const result = await app.execute(UPDATE_IN_PAGE);
+        assert.equal(result.offer.status, 200, JSON.stringify(result.offer));
+        assert.equal(result.offer.body.version, "9.0.0");
+        assert.equal(result.install.status, 200, JSON.stringify(result.install));
+
+        const seen = result.seen;
+        assert.deepEqual(seen[0], { event: "Started", data: { contentLength: release.length } });
+        assert.deepEqual(seen.at(-1), { event: "Finished" });
+        const chunks = seen.slice(1, -1);
+        assert.ok(chunks.length > 1 && chunks.every((m) => m.event === "Progress"));
+        assert.equal(chunks.reduce((sum, m) => sum + m.data.chunkLength, 0), release.length);
+
+        // Installed: the copy's file is the release; the running image is the replaced one.
+        assert.ok(readFileSync(program).equals(release));
+        assert.equal(processOf(program).exe, `${program} (deleted)`);
+        assert.equal(readdirSync(dir).sort().join(","), "release.bin,vaxel", "no temporary file is left");
+
+        // Restart: the same process starts afresh from the new file and loads its page again.
+        // Sent after the script returns: the driver loses the page when the process is replaced.
+        await app.execute(`setTimeout(() => fetch("ipc://localhost/" + encodeURIComponent("plugin:process|restart"),
+          {method: "POST", headers: {"Content-Type": "application/json"}, body: "{}"}), 100); return null;`);
+        const deadline = Date.now() + 20000;
+        while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) await sleep(100);
+        assert.equal(app.log.matching(/^page: loaded$/).length, 2, "the restarted program did not load its page");
+        const after = processOf(program);
+        assert.deepEqual(after, { pid: before.pid, exe: program });
+        assert.ok(readFileSync(`/proc/${after.pid}/cmdline`, "utf8").split("\0").includes("--automation"));
+      },
+      { program },
+    );
+  } finally {
+    await standinRequest("DELETE", "/standin/update/release").catch(() => {});
+    await standin.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,106 @@
+// System notifications on a private session bus: a clear error while no
+// notification service runs, and each notification reaching a stand-in
+// service that records every Notify call.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "../unit/plugin_test_support.hpp"
+#include "build_settings.hpp"
+#include "platform/linux/notifier.hpp"
+#include "shell/plugin_notification.hpp"
+
+namespace vaxel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The fake service as a child process, owning its bus name until destroyed.
+class FakeNotificationServer {
+public:
+    explicit FakeNotificationServer(fs::path log) : log_(std::move(log)) {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            const std::string script = std::string(VAXEL_SOURCE_DIR) + "/tests/integration/fake_notification_server.py";
+            execl("/usr/bin/python3", "python3", script.c_str(), log_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        // Wait for the name to be owned.
+        FILE* from = fdopen(out[0], "r");
+        char line[64] = {};
+        ready_ = from && std::fgets(line, sizeof line, from) && std::string(line) == "ready\n";
+        if (from) std::fclose(from);
+    }
+    ~FakeNotificationServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+
+    std::vector<Json> notifications() const {
+        std::vector<Json> out;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+        return out;
+    }
+
+private:
+    fs::path log_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+fs::path temp_log() {
+    return fs::temp_directory_path() / ("vaxel-notifications-" + std::to_string(getpid()) + ".jsonl");
+}
+
+// Runs first: the service is not there yet.
+TEST(Notifications, without_a_notification_service_the_page_gets_a_clear_error) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run inside scripts/with-session";
+    testing::PluginHarness harness;
+    add_notification_plugin(harness.plugins, std::make_shared<platform::LibnotifyNotifier>("Vaxel"));
+    const IpcAnswer answer =
+        harness.call("plugin:notification|notify", {{"options", {{"title", "Vaxel update available"}}}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find("notification failed"), std::string::npos) << answer.json;
+    EXPECT_NE(answer.json.find("org.freedesktop.Notifications"), std::string::npos) << answer.json;
+}
+
+TEST(Notifications, each_notification_reaches_the_desktop_service_with_title_body_and_program_name) {
+    const fs::path log = temp_log();
+    fs::remove(log);
+    FakeNotificationServer server(log);
+    ASSERT_TRUE(server.ready());
+
+    testing::PluginHarness harness;
+    add_notification_plugin(harness.plugins, std::make_shared<platform::LibnotifyNotifier>("Vaxel"));
+    for (const char* version : {"1.2.0", "1.3.0"}) {
+        const std::string body = std::string("Version ") + version + " is ready to install.";
+        const IpcAnswer answer = harness.call("plugin:notification|notify",
+                                              {{"options", {{"title", "Vaxel update available"}, {"body", body}}}});
+        ASSERT_TRUE(answer.ok) << answer.json;
+    }
+    const auto seen = server.notifications();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (Json{{"app_name", "Vaxel"},
+                             {"summary", "Vaxel update available"},
+                             {"body", "Version 1.2.0 is ready to install."}}));
+    EXPECT_EQ(seen[1]["body"], "Version 1.3.0 is ready to install.");
+    fs::remove(log);
+}
+
+}  // namespace
+}  // namespace vaxel
