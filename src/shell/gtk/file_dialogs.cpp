@@ -38,8 +38,10 @@ T on_main_thread(std::function<void(std::function<void(T)>)> start) {
     auto* job = new std::function<void()>([handoff, start = std::move(start)] {
         start([handoff](T value) { handoff->put(std::move(value)); });
     });
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    // Always through the main loop's queue: g_main_context_invoke would run
+    // the job right here whenever the loop is between turns.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
