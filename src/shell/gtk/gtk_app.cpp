@@ -81,23 +81,34 @@ void GtkApp::spawn_task(std::function<void()> job) { workers_.submit(std::move(j
 void GtkApp::run_blocking(std::function<void()> job) { blocking_.run_and_wait(std::move(job)); }
 
 void GtkApp::emit_event(std::string_view name, const Json& payload) {
+    // The subscribers are read when the event reaches the page, on the main thread.
+    queue_delivery([this, name = std::string(name), payload] { return events_.delivery_script(name, payload); });
+}
+
+void GtkApp::deliver_channel_message(std::uint32_t channel, const Json& message) {
+    queue_delivery([channel, message]() -> std::optional<std::string> {
+        return "window.__VAXEL_IPC__.deliver(" + compact(Json{{"channel", channel}, {"message", message}}) + ")";
+    });
+}
+
+void GtkApp::queue_delivery(std::function<std::optional<std::string>()> script) {
     std::lock_guard lock(event_mutex_);
-    pending_events_.emplace_back(std::string(name), payload);
+    pending_events_.push_back(std::move(script));
     if (delivery_scheduled_) return;
     delivery_scheduled_ = true;
     post_to_main([this] { deliver_events(); });
 }
 
-// On the main thread: every queued event, in the order emitted.
+// On the main thread: every queued delivery, in the order emitted.
 void GtkApp::deliver_events() {
-    std::deque<std::pair<std::string, Json>> batch;
+    std::deque<std::function<std::optional<std::string>()>> batch;
     {
         std::lock_guard lock(event_mutex_);
         batch.swap(pending_events_);
         delivery_scheduled_ = false;
     }
-    for (const auto& [name, payload] : batch) {
-        const auto script = events_.delivery_script(name, payload);
+    for (const auto& make_script : batch) {
+        const auto script = make_script();
         if (!script || !web_view_) continue;
         webkit_web_view_evaluate_javascript(web_view_, script->c_str(), static_cast<gssize>(script->size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
@@ -184,7 +195,6 @@ void GtkApp::open_main_window() {
                                              "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
                                              nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
-    webkit_settings_set_enable_developer_extras(settings, VAXEL_TEST_BUILD ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     guard_navigation(web_view_);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);

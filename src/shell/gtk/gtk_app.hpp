@@ -40,6 +40,7 @@ public:
 
     // AppHandle
     void emit_event(std::string_view name, const Json& payload) override;
+    void deliver_channel_message(std::uint32_t channel, const Json& message) override;
     AuthState& auth_state() override { return *auth_; }
     const ServiceSettings& settings() const override { return settings_; }
     Platform& platform() override { return platform_; }
@@ -62,6 +63,8 @@ public:
     WebKitWebView* web_view() const { return web_view_; }
 
 private:
+    // Queues a script for the page; scripts run on the main thread in the order queued.
+    void queue_delivery(std::function<std::optional<std::string>()> script);
     void deliver_events();
     WebKitWebContext* create_web_context();
 
@@ -80,7 +83,7 @@ private:
     WebKitWebContext* web_context_ = nullptr;
 
     std::mutex event_mutex_;
-    std::deque<std::pair<std::string, Json>> pending_events_;
+    std::deque<std::function<std::optional<std::string>()>> pending_events_;
     bool delivery_scheduled_ = false;
 
     // Last, so they are joined before anything a task may touch goes away.
