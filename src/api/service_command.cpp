@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "api/service_reply.hpp"
 #include "lib/reply.hpp"
 
 namespace vaxel {
@@ -133,7 +134,7 @@ Result<std::string> run_service_command(AppHandle& app, const ServiceCommand& co
     auto reply = send(app, build_service_request(command, args));
     if (!reply) return fail(std::move(reply.error()));
     if (command.reply == ServiceReply::Dropped) return reply_null();
-    return reply_json(*reply);
+    return write_reply(*reply);
 }
 
 std::vector<CommandSpec> service_command_rows(ServiceSender send) {

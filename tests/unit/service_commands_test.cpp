@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/service_command.hpp"
+#include "api/service_reply.hpp"
 #include "dispatch_test_support.hpp"
 #include "lib/dispatcher.hpp"
 #include "service_request_cases.hpp"
@@ -238,6 +239,28 @@ TEST(ServiceBlankText, white_space_is_the_unicode_set) {
         {"\xff", false},
     };
     for (const auto& [text, blank] : cases) EXPECT_EQ(is_blank_text(text), blank) << compact(Json(std::string(text)));
+}
+
+TEST(ServiceReplyWriter, writes_what_the_library_writes) {
+    const std::vector<std::string_view> cases = {
+        R"(null)", R"(true)", R"(false)", R"(0)", R"(-9223372036854775808)", R"(18446744073709551615)",
+        R"(1.5)", R"(-0.0)", R"(1e300)", R"(2.2250738585072014e-308)", R"("")", R"([])", R"({})",
+        R"({"z":{"b":[1,{"y":null,"a":"x"}],"a":[]},"":0,"A":1,"a":2})",
+        R"("quote \" backslash \\ slash / tab \t line \n cr \r bs \b ff \f")",
+        R"("\u0000 \u0001 \u001f \u007f \u0080")",
+        R"("é € 𝄞 ﻿ \u2028")",
+        R"({"\n key with \"escapes\"":"v"})",
+    };
+    for (std::string_view text : cases) {
+        const Json value = Json::parse(text);
+        EXPECT_EQ(write_reply(value), compact(value)) << text;
+    }
+    // Text built in code may hold bytes that are not UTF-8: those are replaced as the library does.
+    for (std::string bad : {std::string("a\xff" "b"), std::string("\xe2\x82"), std::string("\xc0\x80"),
+                            std::string("\xed\xa0\x80")}) {
+        const Json value = Json{{"k", bad}};
+        EXPECT_EQ(write_reply(value), compact(value));
+    }
 }
 
 }  // namespace
