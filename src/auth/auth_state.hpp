@@ -1,5 +1,6 @@
 #pragma once
 // The managed sign-in state: three independent mutex-guarded slots.
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -18,11 +19,13 @@ struct PendingSignIn {
     std::string state;          // 22 characters, URL-safe base64
 };
 
+// What the page shows of the signed-in user; each text trimmed and never empty.
 struct UserProfile {
-    std::optional<std::string> id;
-    std::optional<std::string> email;
     std::optional<std::string> name;
-    std::optional<std::string> picture;
+    std::optional<std::string> email;
+    std::optional<std::string> avatar_url;
+
+    bool operator==(const UserProfile&) const = default;
 };
 
 template <class T>
@@ -31,10 +34,24 @@ struct Slot {
     std::optional<T> value;
 };
 
+// One token refresh at a time: callers that find a refresh due while one is
+// under way wait for it and share its outcome (an access token or an error
+// text), so a refresh token that the identity provider accepts only once is
+// sent once.
+struct RefreshFlight {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool running = false;
+    std::uint64_t generation = 0;  // counts finished refreshes
+    std::optional<std::string> token;  // outcome of the latest finished refresh
+    std::string error;
+};
+
 struct AuthState {
     Slot<StoredTokens> tokens;
     Slot<UserProfile> profile;
     Slot<PendingSignIn> pending;
+    RefreshFlight refresh;  // coordination only: never held with a slot's lock
 };
 
 }  // namespace vaxel

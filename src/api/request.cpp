@@ -1,0 +1,97 @@
+#include "api/request.hpp"
+
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "auth/access_token.hpp"
+#include "auth/auth_config.hpp"
+#include "net/form_urlencoded.hpp"
+#include "net/http_client.hpp"
+#include "net/http_status.hpp"
+
+namespace vaxel {
+namespace {
+
+constexpr std::chrono::seconds default_timeout{60};
+
+enum class Verb { Post, Get };
+
+Result<Json> api_request(AppHandle& app, Verb verb, std::string_view path, const std::optional<Json>& body,
+                         const QueryPairs& query, std::chrono::milliseconds timeout) {
+    const AuthConfig config = auth_config(app.settings());
+    auto token = get_access_token(app);
+    if (!token) return fail(token.error());
+
+    net::HttpRequest request;
+    request.method = verb == Verb::Post ? "POST" : "GET";
+    request.url = config.api_base + std::string(path);
+    if (!query.empty()) request.url += "?" + net::form_urlencode(query);
+    request.headers = {{"Authorization", "Bearer " + *token}};
+    if (body) {
+        request.headers.emplace_back("Content-Type", "application/json");
+        request.body = compact(*body);
+    }
+    request.timeout = timeout;
+    request.extra_root_pem = app.settings().extra_ca_pem;
+
+    std::string answer;
+    net::HttpStreamHandlers handlers;
+    // Only the POST helpers take a 204 as null, without reading its body.
+    handlers.on_head = [&](int status, const net::HttpHeaders&) { return !(verb == Verb::Post && status == 204); };
+    handlers.on_chunk = [&](std::string_view chunk) {
+        answer.append(chunk);
+        return true;
+    };
+    auto outcome = net::http_stream(request, handlers);
+    if (!outcome) return fail("request failed: " + net::error_chain_text(outcome.error()));
+    if (verb == Verb::Post && outcome->status == 204) return Json(nullptr);
+
+    const std::string parse_failed = "response parse failed: " + net::http_error_text(net::body_error());
+    if (outcome->body_error || outcome->stopped) return fail(parse_failed);
+    Json value = Json::parse(answer, nullptr, false);
+    if (value.is_discarded()) return fail(parse_failed);
+
+    if (outcome->status >= 200 && outcome->status <= 299) return value;
+    return fail(fmt::format("{} returned {}: {}", path, net::http_status_text(outcome->status), compact(value)));
+}
+
+bool unreserved(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+}  // namespace
+
+Result<Json> api_post_with_timeout(AppHandle& app, std::string_view path, Json body, std::chrono::seconds timeout) {
+    return api_request(app, Verb::Post, path, std::move(body), {}, timeout);
+}
+
+Result<Json> api_post(AppHandle& app, std::string_view path, Json body) {
+    return api_request(app, Verb::Post, path, std::move(body), {}, default_timeout);
+}
+
+Result<Json> api_get(AppHandle& app, std::string_view path, const QueryPairs& query) {
+    return api_request(app, Verb::Get, path, std::nullopt, query, default_timeout);
+}
+
+std::string encode_path_segment(std::string_view segment) {
+    // "." and ".." would be read as dot segments and move the request to another path.
+    if (segment == "." || segment == "..") return segment == "." ? "%2E" : "%2E%2E";
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(segment.size());
+    for (char ch : segment) {
+        auto c = static_cast<unsigned char>(ch);
+        if (unreserved(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+}  // namespace vaxel

@@ -1,0 +1,216 @@
+// The access token for each request: refresh timing, the shared refresh, and
+// the end of a session that cannot be renewed. Against the stand-in identity
+// provider, whose refresh tokens rotate and are accepted once.
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <thread>
+
+#include "auth/access_token.hpp"
+#include "auth/records.hpp"
+#include "auth_fake_app.hpp"
+#include "build_settings.hpp"
+#include "net/http_client.hpp"
+#include "standin/standin.hpp"
+
+namespace vaxel {
+namespace {
+
+using testing::FakeApp;
+
+class AccessTokenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start().has_value());
+        ASSERT_TRUE(testing::answers(server.base_url(), build_service_settings().extra_ca_pem));
+        server.clear_requests();
+        app = make_app(server.base_url());
+    }
+
+    static std::unique_ptr<FakeApp> make_app(const std::string& base) {
+        ServiceSettings s;
+        s.app_identifier = "com.vaxel.test";
+        s.identity_base = s.api_base = base;
+        s.client_id = VAXEL_CLIENT_ID;
+        s.extra_ca_pem = build_service_settings().extra_ca_pem;
+        return std::make_unique<FakeApp>(s);
+    }
+
+    // Signed in with a refresh token the stand-in knows, expiring at `expires_at`.
+    StoredTokens sign_in(std::uint64_t expires_at) {
+        auto pair = server.issue_tokens(3600);
+        StoredTokens tokens{pair.access, pair.refresh, expires_at};
+        app->auth_state().tokens.value = tokens;
+        EXPECT_TRUE(app->store->set("com.vaxel.test", "oauth-tokens", serialize_stored_tokens(tokens)).has_value());
+        server.clear_requests();
+        return tokens;
+    }
+
+    standin::Server server;
+    std::unique_ptr<FakeApp> app;
+};
+
+TEST_F(AccessTokenTest, refresh_is_due_within_sixty_seconds_of_expiry) {
+    struct Case {
+        const char* name;
+        std::int64_t clock;
+        std::uint64_t expires_at;
+        bool refreshes;
+        std::uint64_t new_expiry = 0;
+    };
+    const std::int64_t t = 1'700'000'000;
+    const std::vector<Case> cases = {
+        {"now + 60 refreshes", t, t + 60, true, t + 3600},
+        {"now + 61 does not", t, t + 61, false},
+        {"already expired", t, 5, true, t + 3600},
+        {"clock before 1970, expiry 60", -5000, 60, true, 3600},
+        {"clock before 1970, expiry 61", -5000, 61, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->clock->set(c.clock);
+        app->clear_events();
+        const StoredTokens old = sign_in(c.expires_at);
+        auto token = get_access_token(*app);
+        ASSERT_TRUE(token.has_value()) << token.error();
+        EXPECT_EQ(server.grant_count("refresh_token"), c.refreshes ? 1u : 0u);
+        if (!c.refreshes) {
+            EXPECT_EQ(*token, old.access_token);
+            continue;
+        }
+        EXPECT_NE(*token, old.access_token);
+        const StoredTokens now = *app->auth_state().tokens.value;
+        EXPECT_EQ(now.access_token, *token);
+        EXPECT_EQ(now.expires_at, c.new_expiry);
+        EXPECT_NE(now.refresh_token, old.refresh_token) << "the stand-in rotates refresh tokens";
+        EXPECT_EQ(app->stored_secret(), serialize_stored_tokens(now));
+        EXPECT_TRUE(app->events().empty()) << "a successful refresh sends no event";
+    }
+}
+
+TEST_F(AccessTokenTest, refresh_is_shared_by_concurrent_callers) {
+    const std::uint64_t now = 1'700'000'000;
+    sign_in(now + 10);
+    constexpr int callers = 8;
+    std::barrier start(callers);
+    std::vector<Result<std::string>> results(callers, fail("not run"));
+    std::vector<std::thread> threads;
+    for (int i = 0; i < callers; ++i) {
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            results[i] = get_access_token(*app);
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(server.grant_count("refresh_token"), 1u);
+    for (const auto& result : results) {
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(*result, app->auth_state().tokens.value->access_token);
+    }
+    EXPECT_TRUE(app->events().empty());
+    EXPECT_TRUE(app->stored_secret());
+}
+
+TEST_F(AccessTokenTest, a_refresh_answer_without_refresh_token_keeps_the_old_one) {
+    const StoredTokens old = sign_in(0);
+    server.script("POST", "/oauth/token", {.body = R"({"access_token":"fresh","expires_in":100})"});
+    auto token = get_access_token(*app);
+    ASSERT_TRUE(token.has_value()) << token.error();
+    EXPECT_EQ(*token, "fresh");
+    const StoredTokens expected{"fresh", old.refresh_token, 1'700'000'000 + 100};
+    EXPECT_EQ(app->stored_secret(), serialize_stored_tokens(expected));
+    EXPECT_EQ(app->auth_state().tokens.value->refresh_token, old.refresh_token);
+    auto form = server.requests().at(0).form();
+    ASSERT_EQ(form.size(), 3u);
+    EXPECT_EQ(form[0], (std::pair<std::string, std::string>{"grant_type", "refresh_token"}));
+    EXPECT_EQ(form[1], (std::pair<std::string, std::string>{"refresh_token", *old.refresh_token}));
+    EXPECT_EQ(form[2], (std::pair<std::string, std::string>{"client_id", VAXEL_CLIENT_ID}));
+}
+
+TEST_F(AccessTokenTest, sessions_that_cannot_be_renewed_end_with_a_message) {
+    // No refresh token at all.
+    app->auth_state().tokens.value = StoredTokens{"a", std::nullopt, 0};
+    auto token = get_access_token(*app);
+    EXPECT_EQ(token.error(), "Your session can't be renewed — sign in again.");
+    ASSERT_EQ(app->events().size(), 1u);
+    EXPECT_EQ(app->events()[0], (std::pair<std::string, std::string>{"auth:error",
+                                                                    R"("Your session can't be renewed — sign in again.")"}));
+    EXPECT_FALSE(app->auth_state().tokens.value);
+    EXPECT_EQ(server.grant_count("refresh_token"), 0u);
+
+    // A refresh token the identity provider refuses (already used).
+    app->clear_events();
+    StoredTokens used = sign_in(0);
+    ASSERT_TRUE(get_access_token(*app).has_value());
+    app->auth_state().tokens.value = used;
+    token = get_access_token(*app);
+    ASSERT_FALSE(token.has_value());
+    EXPECT_TRUE(token.error().starts_with("token refresh failed (token endpoint returned 400 Bad Request: {"))
+        << token.error();
+    EXPECT_TRUE(token.error().ends_with("}) — sign in again"));
+    ASSERT_EQ(app->events().size(), 1u);
+    EXPECT_EQ(app->events()[0].second, R"("Your session expired — sign in again.")");
+    EXPECT_FALSE(app->stored_secret());
+    EXPECT_FALSE(app->auth_state().tokens.value);
+    EXPECT_EQ(get_access_token(*app).error(), "not signed in");
+}
+
+TEST_F(AccessTokenTest, a_refresh_while_the_network_is_down_ends_the_session) {
+    sign_in(0);
+    const std::string base = server.base_url();
+    server.stop();
+    auto token = get_access_token(*app);
+    ASSERT_FALSE(token.has_value());
+    EXPECT_EQ(token.error(), "token refresh failed (token request failed: error sending request for url (" + base +
+                                 "/oauth/token)) — sign in again");
+    EXPECT_FALSE(app->stored_secret());
+    ASSERT_EQ(app->events().size(), 1u);
+    EXPECT_EQ(app->events()[0].second, R"("Your session expired — sign in again.")");
+}
+
+TEST_F(AccessTokenTest, a_refresh_that_cannot_be_saved_keeps_the_old_tokens) {
+    const StoredTokens old = sign_in(0);
+    app->store->set_failure =
+        platform::CredentialError{platform::CredentialError::Kind::Other, "Cannot create an item in a locked collection"};
+    auto token = get_access_token(*app);
+    EXPECT_EQ(token.error(), "keychain: Cannot create an item in a locked collection");
+    EXPECT_TRUE(app->events().empty());
+    EXPECT_EQ(app->auth_state().tokens.value->access_token, old.access_token);
+}
+
+TEST_F(AccessTokenTest, stored_tokens_serve_the_call_without_filling_the_slot) {
+    EXPECT_EQ(get_access_token(*app).error(), "not signed in");
+    EXPECT_TRUE(server.requests().empty());
+
+    StoredTokens tokens{"from-store", "r", 1'700'000'000 + 3600};
+    ASSERT_TRUE(app->store->set("com.vaxel.test", "oauth-tokens", serialize_stored_tokens(tokens)).has_value());
+    auto token = get_access_token(*app);
+    ASSERT_TRUE(token.has_value());
+    EXPECT_EQ(*token, "from-store");
+    EXPECT_FALSE(app->auth_state().tokens.value);
+}
+
+TEST(TokenRequest, a_missing_lifetime_counts_as_an_hour) {
+    standin::Server server;
+    ASSERT_TRUE(server.start().has_value());
+        ASSERT_TRUE(testing::answers(server.base_url(), build_service_settings().extra_ca_pem));
+        server.clear_requests();
+    ServiceSettings s;
+    s.identity_base = server.base_url();
+    s.extra_ca_pem = build_service_settings().extra_ca_pem;
+    FakeApp app(s, 1000);
+    server.script("POST", "/oauth/token", {.body = R"({"access_token":"a"})"});
+    auto tokens = request_tokens(app, auth_config(s), {{"grant_type", "refresh_token"}});
+    ASSERT_TRUE(tokens.has_value()) << tokens.error();
+    EXPECT_EQ(tokens->expires_at, 4600u);
+    EXPECT_FALSE(tokens->refresh_token);
+
+    // A lifetime that would pass the 64-bit range stops at its end.
+    server.script("POST", "/oauth/token", {.body = R"({"access_token":"a","expires_in":18446744073709551615})"});
+    tokens = request_tokens(app, auth_config(s), {{"grant_type", "refresh_token"}});
+    ASSERT_TRUE(tokens.has_value());
+    EXPECT_EQ(tokens->expires_at, 18446744073709551615ull);
+}
+
+}  // namespace
+}  // namespace vaxel
