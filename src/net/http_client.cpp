@@ -3,11 +3,15 @@
 #include "net/trust_anchors.hpp"
 
 #include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -190,6 +194,47 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off
     return 0;
 }
 
+struct StoreDeleter {
+    void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+
+void add_pem_certificates(X509_STORE* store, std::string_view pem) {
+    if (pem.empty()) return;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+    if (!bio) return;
+    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio.get(), nullptr, nullptr, nullptr);
+    if (!infos) return;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+        X509_INFO* info = sk_X509_INFO_value(infos, i);
+        if (info->x509) X509_STORE_add_cert(store, info->x509);
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+}
+
+// The trusted roots as an OpenSSL store, built once per set of extra roots:
+// reading the ~150 public roots costs tens of milliseconds, too much for every request.
+X509_STORE* trust_store(const std::string& extra_root_pem) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<X509_STORE, StoreDeleter>> stores;
+    std::lock_guard lock(mutex);
+    auto& slot = stores[extra_root_pem];
+    if (!slot) {
+        slot.reset(X509_STORE_new());
+        if (slot) {
+            add_pem_certificates(slot.get(), public_root_pem());
+            add_pem_certificates(slot.get(), extra_root_pem);
+        }
+    }
+    return slot.get();
+}
+
+// Replaces whatever libcurl loaded into the TLS context with the program's own roots.
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* store) {
+    if (!store) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
 std::string join_schemes(const std::vector<std::string>& schemes) {
     std::string out;
     for (const auto& s : schemes) {
@@ -250,15 +295,10 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
 
     // Trust only the compiled-in roots (and the caller's extra roots), never the system's store.
-    std::string roots(public_root_pem());
-    if (!request.extra_root_pem.empty()) {
-        roots += '\n';
-        roots += request.extra_root_pem;
-    }
-    curl_blob ca_blob{roots.data(), roots.size(), CURL_BLOB_NOCOPY};
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca_blob);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trust_store(request.extra_root_pem));
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 
