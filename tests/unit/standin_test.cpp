@@ -118,6 +118,19 @@ TEST(StandinTls, plain_http_when_asked_and_a_port_in_use_is_an_error) {
     EXPECT_FALSE(clash.start());
 }
 
+TEST(StandinLifecycle, stops_right_after_starting_and_refuses_connections_then) {
+    for (int i = 0; i < 20; ++i) {
+        standin::Server server;
+        ASSERT_TRUE(server.start());
+        const int port = server.port();
+        server.stop();
+        httplib::SSLClient cli("127.0.0.1", port);
+        cli.enable_server_certificate_verification(false);
+        cli.set_connection_timeout(2, 0);
+        EXPECT_FALSE(cli.Get("/v1/session"));
+    }
+}
+
 TEST_F(StandinTest, records_every_request_as_sent) {
     auto res = client_for(server)->Post("/v1/projects/a%2Fb/files?limit=5&q=a%20b", {{"X-Trace", "42"}},
                                         R"({"cuid":"c1"})", "application/json");

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <variant>
 
@@ -215,7 +216,19 @@ std::expected<void, std::string> Server::start() {
         std::lock_guard lock(impl_->mutex);
         impl_->stopping = false;
     }
-    impl_->thread = std::thread([&http] { http.listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    impl_->thread = std::thread([&http, ended] {
+        http.listen_after_bind();
+        *ended = true;
+    });
+    // The library's stop() does nothing until its loop runs: wait for it, so
+    // that a stop() right after start() cannot leave the loop running forever.
+    while (!http.is_running() && !*ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!http.is_running()) {
+        impl_->thread.join();
+        impl_->http.reset();
+        return std::unexpected("the server loop ended at once");
+    }
     return {};
 }
 
