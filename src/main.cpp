@@ -1,7 +1,9 @@
 // The process's entry: the window shell on GTK, the Linux start-up parts, the
 // page files embedded at build time.
 #include "lib/run.hpp"
+#include "platform/linux/gio_opener.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/linux/secret_service.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/plugin_parts.hpp"
 
@@ -11,7 +13,11 @@ extern const EmbeddedAssets embedded_assets;
 
 int main(int argc, char** argv) {
     // The platform services that commands use are added here as they land.
-    vaxel::Platform platform{.clock = std::make_shared<vaxel::platform::SystemClock>()};
+    vaxel::Platform platform{
+        .credentials = std::make_shared<vaxel::platform::SecretServiceStore>(),
+        .opener = std::make_shared<vaxel::platform::GioOpener>(),
+        .clock = std::make_shared<vaxel::platform::SystemClock>(),
+    };
     vaxel::gtk::GtkShell shell(argc, argv, std::move(platform));
     auto parts = vaxel::platform::linux_start_parts();
     vaxel::gtk::add_native_plugins(parts);
