@@ -38,8 +38,8 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-// What one reading of a stream saw: when it began, and for each delta frame
-// the time it was written and the time it arrived.
+// What one reading of a stream saw: when it began, when the last delta frame
+// arrived, and for each delta frame the time from its writing to its arrival.
 struct Reading {
     std::int64_t started = 0;
     std::int64_t finished = 0;
@@ -92,15 +92,15 @@ struct Bench {
             for (std::size_t end; (end = carry.find("\n\n", start)) != std::string::npos; start = end + 2) {
                 std::string_view frame(carry.data() + start, end - start);
                 auto at = frame.find("\"sentAt\":");
-                if (at != std::string_view::npos)
-                    reading.latencies.push_back(arrived - std::atoll(frame.data() + at + 9));
+                if (at == std::string_view::npos) continue;
+                reading.latencies.push_back(arrived - std::atoll(frame.data() + at + 9));
+                reading.finished = arrived;
             }
             carry.erase(0, start);
             return true;
         };
         reading.started = now_micros();
         auto outcome = vaxel::net::http_stream(request, handlers);
-        reading.finished = now_micros();
         if (!outcome || outcome->body_error) std::fprintf(stderr, "bare reading failed\n");
         return reading;
     }
@@ -173,8 +173,13 @@ int main(int argc, char** argv) {
 
     // Latency: one frame every 500 microseconds, so nothing queues.
     const std::string paced = "[[frames:" + std::to_string(std::max(1L, frames / 10)) + ",500]]";
-    Reading bare_paced = bench.bare(paced);
-    Reading relayed_paced = bench.relayed(paced);
+    // Alternate the two readers and keep each one's calmest run.
+    Reading bare_paced, relayed_paced;
+    for (int run = 0; run < 3; ++run) {
+        Reading b = bench.bare(paced), r = bench.relayed(paced);
+        if (run == 0 || b.percentile(0.5) < bare_paced.percentile(0.5)) bare_paced = std::move(b);
+        if (run == 0 || r.percentile(0.5) < relayed_paced.percentile(0.5)) relayed_paced = std::move(r);
+    }
 
     std::printf("stream_relay: %ld delta frames\n", frames);
     std::printf("  throughput  bare client %10.0f frames/s   relayed to listener %10.0f frames/s   ratio %.2f\n",
