@@ -11,11 +11,9 @@
 
 namespace vaxel {
 
-using namespace std::chrono_literals;
-
 inline constexpr EventStreamParams project_chat_stream{
     .path = "/v1/projects/chat",
-    .timeout = 300s,
+    .timeout = std::chrono::seconds(300),
     .data_rule = DataRule::DropOneSpace,
     .status_error = StatusErrorForm::MessageOrStatus,
     .error_default = "The chat request failed",
@@ -24,7 +22,7 @@ inline constexpr EventStreamParams project_chat_stream{
 
 inline constexpr EventStreamParams resolve_entity_stream{
     .path = "/v1/entities/resolve",
-    .timeout = 300s,
+    .timeout = std::chrono::seconds(300),
     .data_rule = DataRule::Trim,
     .status_error = StatusErrorForm::StatusAndBody,
     .error_default = std::nullopt,
@@ -33,7 +31,7 @@ inline constexpr EventStreamParams resolve_entity_stream{
 
 inline constexpr EventStreamParams artifact_generate_stream{
     .path = "/v1/artifacts/generate",
-    .timeout = 1800s,
+    .timeout = std::chrono::seconds(1800),
     .data_rule = DataRule::DropOneSpace,
     .status_error = StatusErrorForm::MessageOrStatus,
     .error_default = "The document could not be written",
