@@ -22,3 +22,15 @@ echo "start-up: app ${app_ms} ms, bare window ${bare_ms} ms"
 echo "memory:   app $((app_kib / 1024)) MiB, bare window $((bare_kib / 1024)) MiB (PSS, program + web processes)"
 awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN {printf "start-up ratio: %.2f\n", a / b}'
 awk -v a="$app_kib" -v b="$bare_kib" 'BEGIN {printf "memory ratio:   %.2f\n", a / b}'
+
+# Further figures, each against its own floor measured in the same run.
+echo "--- command channel (round trip and events per second vs the engine's bare round trip)"
+bench/ipc_bench.sh "$build" || echo "bench: command channel benchmark failed"
+if [ -x "$build/bench/vaxel_bench_service_passthrough" ]; then
+    echo "--- service pass-through (5 MB reply through a command vs a bare fetch)"
+    "$build/bench/vaxel_bench_service_passthrough" || echo "bench: pass-through benchmark failed"
+fi
+if [ -x "$build/bench/vaxel_bench_stream_relay" ]; then
+    echo "--- stream relay (20,000 delta frames through the runner vs a bare reader)"
+    "$build/bench/vaxel_bench_stream_relay" || echo "bench: stream relay benchmark failed"
+fi

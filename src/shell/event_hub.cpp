@@ -25,6 +25,10 @@ void EventHub::unlisten(std::string_view event, std::uint32_t id) {
 }
 
 std::optional<std::string> EventHub::delivery_script(std::string_view event, const Json& payload) const {
+    return delivery_script_text(event, compact(payload));
+}
+
+std::optional<std::string> EventHub::delivery_script_text(std::string_view event, std::string_view payload_json) const {
     std::string targets;
     {
         std::lock_guard lock(mutex_);
@@ -38,7 +42,7 @@ std::optional<std::string> EventHub::delivery_script(std::string_view event, con
     // Event names and payloads are written as JSON, which is also a valid
     // script literal, so neither can break out of the call.
     return fmt::format(R"(window.__VAXEL_IPC__.deliver({{"event":{},"payload":{},"targets":[{}]}}))",
-                       compact(Json(std::string(event))), compact(payload), targets);
+                       compact(Json(std::string(event))), payload_json, targets);
 }
 
 namespace {

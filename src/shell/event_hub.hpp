@@ -26,6 +26,9 @@ public:
     // when nobody listens. The page runs it as
     //   window.__VAXEL_IPC__.deliver({event, payload, targets: [{handler, id}, ...]})
     std::optional<std::string> delivery_script(std::string_view event, const Json& payload) const;
+    // The same for a payload already written as compact JSON text (records keep
+    // their declared member order this way).
+    std::optional<std::string> delivery_script_text(std::string_view event, std::string_view payload_json) const;
 
 private:
     struct Subscription {

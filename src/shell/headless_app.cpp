@@ -48,6 +48,11 @@ void HeadlessApp::emit_event(std::string_view name, const Json& payload) {
     if (events_) events_(name, payload);
 }
 
+void HeadlessApp::emit_record(std::string_view name, const OrderedJson& payload) {
+    if (records_) return records_(name, compact(payload));
+    AppHandle::emit_record(name, payload);
+}
+
 void HeadlessApp::set_channel_sink(ChannelSink sink) {
     std::lock_guard lock(channel_mutex_);
     channels_ = std::move(sink);

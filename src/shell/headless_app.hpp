@@ -51,6 +51,12 @@ public:
 
     void emit_event(std::string_view name, const Json& payload) override;
     // Channel messages go to the sink set here (none: dropped).
+    // Receives records (payloads with a declared member order) as compact JSON
+    // text; without it records go to the event sink as plain JSON values.
+    using RecordSink = std::function<void(std::string_view name, const std::string& payload_json)>;
+    void set_record_sink(RecordSink sink) { records_ = std::move(sink); }
+    void emit_record(std::string_view name, const OrderedJson& payload) override;
+
     using ChannelSink = std::function<void(std::uint32_t channel, const Json& message)>;
     void set_channel_sink(ChannelSink sink);
     void deliver_channel_message(std::uint32_t channel, const Json& message) override;
@@ -71,6 +77,7 @@ private:
     EventSink events_;
     std::mutex channel_mutex_;
     ChannelSink channels_;
+    RecordSink records_;
     AuthState auth_;
     std::atomic<int> focus_requests_{0};
     // Last, so they are joined before anything a task may touch goes away.

@@ -67,6 +67,21 @@ TEST_F(EventCommands, listeners_receive_their_event_and_unlisten_stops_it_at_onc
     EXPECT_EQ(events.delivery_script("auth:changed", payload), std::nullopt);
 }
 
+TEST_F(EventCommands, records_reach_listeners_in_their_declared_member_order) {
+    listen("auth:changed", 3);
+    OrderedJson record;
+    record["signedIn"] = true;
+    record["expiresAt"] = 1700003600;
+    EXPECT_EQ(events.delivery_script_text("auth:changed", compact(record)),
+              R"(window.__VAXEL_IPC__.deliver({"event":"auth:changed","payload":{"signedIn":true,"expiresAt":1700003600},)"
+              R"("targets":[{"handler":3,"id":1}]}))");
+
+    std::vector<std::string> written;
+    app.set_record_sink([&](std::string_view, const std::string& text) { written.push_back(text); });
+    app.emit_record("auth:changed", record);
+    EXPECT_EQ(written, std::vector<std::string>{R"({"signedIn":true,"expiresAt":1700003600})"});
+}
+
 TEST_F(EventCommands, event_names_and_payloads_cannot_break_out_of_the_script) {
     listen("a\");alert(1);//", 1);
     auto script = events.delivery_script("a\");alert(1);//", "</script>\u2028");

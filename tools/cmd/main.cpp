@@ -121,6 +121,10 @@ int main(int argc, char** argv) {
                              vaxel::compact(payload)));
     });
 
+    app.set_record_sink([&out](std::string_view name, const std::string& payload_json) {
+        out.line(fmt::format(R"({{"event":{},"payload":{}}})", vaxel::compact(Json(std::string(name))), payload_json));
+    });
+
     if (options->token) {
         auto& slot = app.auth_state().tokens;
         std::lock_guard lock(slot.mutex);

@@ -85,6 +85,12 @@ void GtkApp::emit_event(std::string_view name, const Json& payload) {
     queue_delivery([this, name = std::string(name), payload] { return events_.delivery_script(name, payload); });
 }
 
+void GtkApp::emit_record(std::string_view name, const OrderedJson& payload) {
+    queue_delivery([this, name = std::string(name), text = compact(payload)] {
+        return events_.delivery_script_text(name, text);
+    });
+}
+
 void GtkApp::deliver_channel_message(std::uint32_t channel, const Json& message) {
     queue_delivery([channel, message]() -> std::optional<std::string> {
         return "window.__VAXEL_IPC__.deliver(" + compact(Json{{"channel", channel}, {"message", message}}) + ")";

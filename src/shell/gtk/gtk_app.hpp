@@ -40,6 +40,7 @@ public:
 
     // AppHandle
     void emit_event(std::string_view name, const Json& payload) override;
+    void emit_record(std::string_view name, const OrderedJson& payload) override;
     void deliver_channel_message(std::uint32_t channel, const Json& message) override;
     AuthState& auth_state() override { return *auth_; }
     const ServiceSettings& settings() const override { return settings_; }
