@@ -21,6 +21,9 @@ fi
 if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
   run e2e scripts/with-session node --test --test-concurrency=1 tests/e2e/
 fi
+if [ -x tests/fuzz/run.sh ]; then
+  run fuzz tests/fuzz/run.sh "$build" 60
+fi
 if [ -x scripts/windows-tests.sh ]; then
   run windows scripts/windows-tests.sh "$build"
 fi
