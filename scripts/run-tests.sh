@@ -7,11 +7,12 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 export VAXEL_BUILD="$(cd "$build" && pwd)"  # the whole-program tests start this build's program
 failed=()
+passed=0
 
 run() {
   local name=$1; shift
   echo "=== $name"
-  if ! "$@"; then failed+=("$name"); fi
+  if "$@"; then passed=$((passed + 1)); else failed+=("$name"); fi
 }
 
 run native ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
@@ -28,8 +29,8 @@ if [ -x scripts/windows-tests.sh ]; then
   run windows scripts/windows-tests.sh "$build"
 fi
 
+echo "suites: $passed passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then
   echo "FAILED suites: ${failed[*]}"
   exit 1
 fi
-echo "all suites passed"
