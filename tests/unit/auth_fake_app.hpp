@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_settings.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/settings.hpp"
 #include "net/http_client.hpp"
@@ -152,6 +153,16 @@ inline bool answers(const std::string& base_url, const std::string& extra_root_p
         if (net::http_send({.url = base_url + "/", .extra_root_pem = extra_root_pem})) return true;
     }
     return false;
+}
+
+// Settings that send every request to a local stand-in at `base_url`.
+inline ServiceSettings standin_settings(const std::string& base_url) {
+    ServiceSettings s;
+    s.app_identifier = "com.vaxel.test";
+    s.identity_base = s.api_base = base_url;
+    s.client_id = VAXEL_CLIENT_ID;
+    s.extra_ca_pem = build_service_settings().extra_ca_pem;
+    return s;
 }
 
 }  // namespace vaxel::testing

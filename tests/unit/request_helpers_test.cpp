@@ -19,12 +19,7 @@ protected:
         ASSERT_TRUE(server.start().has_value());
         ASSERT_TRUE(testing::answers(server.base_url(), build_service_settings().extra_ca_pem));
         server.clear_requests();
-        ServiceSettings s;
-        s.app_identifier = "com.vaxel.test";
-        s.identity_base = s.api_base = server.base_url();
-        s.client_id = VAXEL_CLIENT_ID;
-        s.extra_ca_pem = build_service_settings().extra_ca_pem;
-        app = std::make_unique<FakeApp>(s);
+        app = std::make_unique<FakeApp>(testing::standin_settings(server.base_url()));
         app->auth_state().tokens.value = StoredTokens{"tok-123", "r", 1'700'000'000 + 3600};
     }
 
