@@ -1,4 +1,4 @@
-// A whole update through the program: the page asks the updater, which reads
+// A whole update through the program. First the plug-ins alone: the page asks the updater, which reads
 // the stand-in's release feed; the release (signed by Debian's minisign with
 // the build's update key) is downloaded with progress reaching the page,
 // verified, and installed in place of the running copy of the program, which
@@ -11,7 +11,10 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
+import { spawnSync } from "node:child_process";
+
 import { binary, buildDir, startStandin, withApp } from "./lib/app.mjs";
+import { installFakeBrowser } from "./lib/fake_browser.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -119,6 +122,88 @@ test("the program updates itself from the stand-in's feed and restarts into the 
   } finally {
     await standinRequest("DELETE", "/standin/update/release").catch(() => {});
     await standin.stop();
+    rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// The same road from the user's side: signed in, the banner offers the release,
+// "Update & Restart" downloads it with a percentage, installs it and restarts.
+const TOKEN_ENTRY = ["service", "com.vaxel.client", "account", "oauth-tokens"];
+const clearTokens = () => spawnSync("secret-tool", ["clear", ...TOKEN_ENTRY], { stdio: "ignore", timeout: 10000 });
+
+// Every distinct text the banner's card shows, in order.
+const WATCH_BANNER = `
+  window.__bannerTexts = [];
+  const look = () => {
+    const card = document.querySelector("[data-slot=update-banner]");
+    const text = card ? card.textContent : "";
+    if (window.__bannerTexts.at(-1) !== text) window.__bannerTexts.push(text);
+  };
+  new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+  return true;`;
+
+async function until(app, script, ms = 20000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await app.execute(script);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for: ${script}`);
+    await sleep(100);
+  }
+}
+
+test("the banner offers the update, shows its progress, installs it and restarts into it", async (t) => {
+  const standin = await startStandin();
+  if (!standin) return t.skip("this build has no stand-in service");
+  const dir = mkdtempSync(join(tmpdir(), "vaxel-banner-e2e-"));
+  const program = join(dir, "vaxel");
+  const browser = installFakeBrowser({ program, ca: join(buildDir, "testca/ca.pem") });
+  clearTokens();
+  try {
+    assert.equal(standin.child.exitCode, null, "another stand-in holds the port");
+    copyFileSync(binary, program);
+    chmodSync(program, 0o755);
+    const release = Buffer.concat([readFileSync(binary), Buffer.from("\nvaxel e2e release 9.1.0\n")]);
+    writeFileSync(join(dir, "release.bin"), release);
+    const published = await standinRequest("POST", "/standin/update/release", { version: "9.1.0", file: join(dir, "release.bin") });
+    assert.equal(published.status, 200, published.body);
+
+    await withApp(
+      async (app) => {
+        const before = processOf(program);
+        await app.execute(WATCH_BANNER);
+        await until(app, `return [...document.querySelectorAll(".gate button")].some((b) => b.textContent.trim() === "Sign in with browser")`);
+        await app.execute(`[...document.querySelectorAll(".gate button")].find((b) => b.textContent.trim() === "Sign in with browser").click(); return true;`);
+        await until(app, `return !!document.querySelector("main.content")`);
+
+        // The check at mount finds the release.
+        const offered = await until(app, `const c = document.querySelector("[data-slot=update-banner]"); return c && c.textContent`);
+        assert.match(offered, /^Update availableVaxel 9\.1\.0 is ready to install\./);
+        await app.execute(`[...document.querySelectorAll("[data-slot=update-banner] button")]
+          .find((b) => b.textContent.trim() === "Update & Restart").click(); return true;`);
+
+        // Read what the card showed until the page goes away with the restart.
+        let texts = [];
+        const deadline = Date.now() + 30000;
+        while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) {
+          try {
+            texts = (await app.execute("return window.__bannerTexts || []")) ?? texts;
+          } catch {
+            await sleep(100);
+          }
+        }
+        assert.equal(app.log.matching(/^page: loaded$/).length, 2, "the program did not restart");
+        assert.ok(texts.some((t) => /^Downloading update…\d+%$/.test(t)), JSON.stringify(texts));
+        assert.ok(readFileSync(program).equals(release), "the release was not installed");
+        assert.deepEqual(processOf(program), { pid: before.pid, exe: program });
+      },
+      { program, env: browser.env },
+    );
+  } finally {
+    await standinRequest("DELETE", "/standin/update/release").catch(() => {});
+    await standin.stop();
+    browser.remove();
+    clearTokens();
     rmSync(dir, { recursive: true, force: true });
   }
 });
