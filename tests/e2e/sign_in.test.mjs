@@ -4,71 +4,21 @@
 // signed in, the tokens outlive a restart in the session's Secret Service, and
 // signing out removes them.
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { readFileSync } from "node:fs";
-import { join } from "node:path";
 import { test } from "node:test";
 
-import { binary, buildDir, startApp, startStandin, urlDigest } from "./lib/app.mjs";
+import { binary, startApp, urlDigest } from "./lib/app.mjs";
 import { installFakeBrowser } from "./lib/fake_browser.mjs";
+import {
+  PAGE_STATE,
+  clearTokenEntry,
+  clickSignIn,
+  ownStandin,
+  pageReaches,
+  testCa as ca,
+  tokenEntryStored,
+} from "./lib/session.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const ca = join(buildDir, "testca/ca.pem");
-
-// The credential store's entry: service = the application identifier of this build.
-function appIdentifier() {
-  try {
-    const cache = readFileSync(join(buildDir, "CMakeCache.txt"), "utf8");
-    return cache.match(/^VAXEL_APP_ID:[A-Z]+=(.*)$/m)?.[1] ?? "com.vaxel.client";
-  } catch {
-    return "com.vaxel.client";
-  }
-}
-const entry = ["service", appIdentifier(), "account", "oauth-tokens"];
-
-// Whether the session's Secret Service holds the token entry. Only the exit
-// status is read: the secret itself never reaches the test's output.
-function tokenEntryStored() {
-  const lookup = spawnSync("secret-tool", ["lookup", ...entry], { stdio: "ignore", timeout: 10000 });
-  if (lookup.error) throw lookup.error;
-  return lookup.status === 0;
-}
-
-function clearTokenEntry() {
-  spawnSync("secret-tool", ["clear", ...entry], { stdio: "ignore", timeout: 10000 });
-}
-
-// The stand-in of this build; another one on the fixed port (another build's,
-// with another test root) would be answering in its place.
-async function ownStandin(t) {
-  const standin = await startStandin();
-  if (!standin) {
-    t.skip("this build has no stand-in service");
-    return null;
-  }
-  const listening =
-    standin.child.exitCode === null &&
-    (await new Promise((resolve) => {
-      let out = "";
-      const timer = setTimeout(() => resolve(false), 5000);
-      standin.child.stdout.on("data", (d) => {
-        out += d;
-        if (out.includes("standin: listening")) {
-          clearTimeout(timer);
-          resolve(true);
-        }
-      });
-      standin.child.once("exit", () => {
-        clearTimeout(timer);
-        resolve(false);
-      });
-    }));
-  if (!listening) {
-    await standin.stop();
-    throw new Error("the stand-in service did not start; does another one hold port 48443?");
-  }
-  return standin;
-}
 
 // Keeps, in the page, every "auth:" event the page's own listeners are handed.
 const RECORD_AUTH_EVENTS = `
@@ -87,26 +37,6 @@ const authEvents = (app, name) =>
   app.execute(`return (window.__authEventsSeen || []).filter((e) => e.event === arguments[0]).map((e) => e.payload);`, [
     name,
   ]);
-
-// What the page shows: the sign-in gate (and its error line), the wait for the
-// browser, the session check, or the signed-in frame.
-const PAGE_STATE = `
-  const gate = document.querySelector(".gate");
-  const error = document.querySelector(".gate .error")?.textContent ?? null;
-  if (!gate) return { view: document.querySelector("main.content") ? "signed-in" : "none", error };
-  const signIn = [...gate.querySelectorAll("button")].some((b) => b.textContent.trim() === "Sign in with browser");
-  if (signIn) return { view: "signed-out", error };
-  return { view: gate.textContent.includes("Waiting for your browser") ? "waiting" : "loading", error };`;
-
-async function pageReaches(app, view, ms = 15000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const state = await app.execute(PAGE_STATE);
-    if (state.view === view) return state;
-    if (Date.now() > deadline) throw new Error(`the page shows ${JSON.stringify(state)}, not ${view}`);
-    await sleep(50);
-  }
-}
 
 async function eventsArrive(app, name, count, ms = 15000) {
   const deadline = Date.now() + ms;
@@ -130,12 +60,6 @@ async function browserLogs(app, browser, pattern) {
     throw new Error(`${e.message}\nthe page shows ${JSON.stringify(page)}`);
   }
 }
-
-const clickSignIn = (app) =>
-  app.execute(`
-    const button = [...document.querySelectorAll(".gate button")].find((b) => b.textContent.trim() === "Sign in with browser");
-    button.click();
-    return true;`);
 
 async function call(app, name, args = {}) {
   const answer = await app.invoke(name, args);

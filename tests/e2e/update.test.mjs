@@ -6,39 +6,16 @@
 // so the installation replaces only that copy.
 import assert from "node:assert/strict";
 import { chmodSync, copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from "node:fs";
-import { request } from "node:https";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { spawnSync } from "node:child_process";
-
 import { binary, buildDir, startStandin, withApp } from "./lib/app.mjs";
 import { installFakeBrowser } from "./lib/fake_browser.mjs";
+import { clearTokenEntry, signIn, standinRequest } from "./lib/session.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function standinRequest(method, path, body) {
-  return new Promise((resolve, reject) => {
-    const req = request(
-      {
-        hostname: "127.0.0.1",
-        port: 48443,
-        path,
-        method,
-        ca: readFileSync(join(buildDir, "testca/ca.pem")),
-        headers: { "Content-Type": "application/json" },
-      },
-      (res) => {
-        let text = "";
-        res.on("data", (d) => (text += d));
-        res.on("end", () => resolve({ status: res.statusCode, body: text }));
-      },
-    );
-    req.on("error", reject);
-    req.end(body === undefined ? undefined : JSON.stringify(body));
-  });
-}
 
 // The process running the program file at `path` (its link reads "<path> (deleted)" once replaced).
 function processOf(path) {
@@ -128,8 +105,6 @@ test("the program updates itself from the stand-in's feed and restarts into the 
 
 // The same road from the user's side: signed in, the banner offers the release,
 // "Update & Restart" downloads it with a percentage, installs it and restarts.
-const TOKEN_ENTRY = ["service", "com.vaxel.client", "account", "oauth-tokens"];
-const clearTokens = () => spawnSync("secret-tool", ["clear", ...TOKEN_ENTRY], { stdio: "ignore", timeout: 10000 });
 
 // Every distinct text the banner's card shows, in order.
 const WATCH_BANNER = `
@@ -158,7 +133,7 @@ test("the banner offers the update, shows its progress, installs it and restarts
   const dir = mkdtempSync(join(tmpdir(), "vaxel-banner-e2e-"));
   const program = join(dir, "vaxel");
   const browser = installFakeBrowser({ program, ca: join(buildDir, "testca/ca.pem") });
-  clearTokens();
+  clearTokenEntry();
   try {
     assert.equal(standin.child.exitCode, null, "another stand-in holds the port");
     copyFileSync(binary, program);
@@ -172,9 +147,7 @@ test("the banner offers the update, shows its progress, installs it and restarts
       async (app) => {
         const before = processOf(program);
         await app.execute(WATCH_BANNER);
-        await until(app, `return [...document.querySelectorAll(".gate button")].some((b) => b.textContent.trim() === "Sign in with browser")`);
-        await app.execute(`[...document.querySelectorAll(".gate button")].find((b) => b.textContent.trim() === "Sign in with browser").click(); return true;`);
-        await until(app, `return !!document.querySelector("main.content")`);
+        await signIn(app);
 
         // The check at mount finds the release.
         const offered = await until(app, `const c = document.querySelector("[data-slot=update-banner]"); return c && c.textContent`);
@@ -203,7 +176,7 @@ test("the banner offers the update, shows its progress, installs it and restarts
     await standinRequest("DELETE", "/standin/update/release").catch(() => {});
     await standin.stop();
     browser.remove();
-    clearTokens();
+    clearTokenEntry();
     rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -277,9 +277,10 @@ export function urlDigest(url) {
 }
 
 // The local stand-in service, when this build has it.
-export async function startStandin() {
+// `args` adds options of the stand-in's own.
+export async function startStandin(args = []) {
   if (!existsSync(standinBinary)) return null;
-  const child = spawn(standinBinary, ["--port", "48443", "--cert-dir", join(buildDir, "testca")], {
+  const child = spawn(standinBinary, ["--port", "48443", "--cert-dir", join(buildDir, "testca"), ...args], {
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
   });

@@ -17,8 +17,7 @@ import type { BriefCategory, Route } from "./shell_state";
 import { load_daily_brief_open, save_daily_brief_open } from "./rail_storage";
 import { AccountMenu } from "./AccountMenu";
 import { OverageDialog, PaymentMethodDialog, RemoveProjectDialog, useWalletWatcher } from "./mount_points";
-
-export const OVERAGE_NEEDED_EVENT = "billing:overage-needed";
+import { listen_overage_needed } from "../billing/billing_events";
 
 export interface RailProps {
   route: Route;
@@ -67,14 +66,8 @@ export function Rail(props: RailProps) {
   const [payment_open, set_payment_open] = useState(false);
   const wallet = useWalletWatcher();
 
-  useEffect(() => {
-    const on_overage = (event: Event) => {
-      // A second event while the dialog is open replaces the number.
-      set_agents_needed((event as CustomEvent<number | null>).detail ?? null);
-    };
-    window.addEventListener(OVERAGE_NEEDED_EVENT, on_overage);
-    return () => window.removeEventListener(OVERAGE_NEEDED_EVENT, on_overage);
-  }, []);
+  // A second request while the dialog is open replaces the number.
+  useEffect(() => listen_overage_needed(set_agents_needed), []);
 
   const toggle_brief = (open: boolean) => {
     set_brief_open(open);

@@ -10,15 +10,20 @@ function click(href: string, { prevented = false, inner = false } = {}) {
   if (prevented) link.addEventListener("click", (e) => e.preventDefault());
   const event = new MouseEvent("click", { bubbles: true, cancelable: true, button: 0 });
   const target = inner ? link.firstElementChild! : link;
-  // jsdom cannot navigate; the last listener keeps it from trying.
-  const stop = (e: Event) => e.preventDefault();
+  // jsdom cannot navigate; the last listener keeps it from trying, after
+  // noting whether the handler stopped the link itself.
+  let stopped = false;
+  const stop = (e: Event) => {
+    stopped = e.defaultPrevented;
+    e.preventDefault();
+  };
   document.addEventListener("click", handle_link_click);
   window.addEventListener("click", stop);
   target.dispatchEvent(event);
   document.removeEventListener("click", handle_link_click);
   window.removeEventListener("click", stop);
   link.remove();
-  return event;
+  return { defaultPrevented: stopped };
 }
 
 describe("links in rendered content", () => {
@@ -38,9 +43,13 @@ describe("links in rendered content", () => {
   it.each([
     { href: "mailto:a@example.test" },
     { href: "vaxel-app://localhost/index.html#section" },
-  ])("$href is left alone", ({ href }) => {
+    { href: "/briefs/ports" },
+    { href: "#c1" },
+    { href: "javascript:alert(1)" },
+  ])("$href is stopped and opens nothing", ({ href }) => {
     const native = install_fake_native();
-    click(href);
+    const event = click(href);
+    expect(event.defaultPrevented).toBe(true);
     expect(native.calls).toEqual([]);
   });
 

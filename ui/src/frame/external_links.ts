@@ -3,8 +3,10 @@ import { open_external } from "../native/command_bindings";
 
 /**
  * The page never navigates its own window away: a click on an http(s) link
- * is stopped here and the address goes to the system browser. A click that
- * a component already handled (default prevented) is left to it.
+ * is stopped here and the address goes to the system browser; a click on any
+ * other link (relative, mailto:, the page's own scheme) is stopped and opens
+ * nothing. A click that a component already handled (default prevented) is
+ * left to it.
  */
 export function handle_link_click(event: MouseEvent): void {
   if (event.defaultPrevented || event.button !== 0) return;
@@ -12,6 +14,7 @@ export function handle_link_click(event: MouseEvent): void {
   if (!(target instanceof Element)) return;
   const link = target.closest("a[href]");
   if (!(link instanceof HTMLAnchorElement)) return;
+  event.preventDefault();
   let url: URL;
   try {
     url = new URL(link.href);
@@ -19,7 +22,8 @@ export function handle_link_click(event: MouseEvent): void {
     return;
   }
   if (url.protocol !== "http:" && url.protocol !== "https:") return;
-  event.preventDefault();
+  // A relative link resolves to the page's own address: not a web page to open.
+  if (url.origin === window.location.origin) return;
   open_external(url.href).catch(() => {});
 }
 

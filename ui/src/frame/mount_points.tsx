@@ -1,8 +1,9 @@
 // Where the screens and dialogs of the other subsystems mount into the frame.
-// Each issue that builds one replaces its stand-in here with an import of the
-// real component; the frame already passes the properties listed below.
-// Until then a route shows its breadcrumbs over an empty content area.
+// Each screen's code is loaded when it first shows (see lazy_screen); the
+// properties the frame passes are declared here and implemented by the screens
+// in ui/src/projects, ui/src/feeds and ui/src/billing.
 import type { ProjectListItem, UserProfile } from "../native/records";
+import { lazy_screen } from "./lazy_screen";
 
 export interface HomePageProps {
   profile: UserProfile | null;
@@ -12,9 +13,10 @@ export interface HomePageProps {
   onOpenIntake: () => void;
   onOpenProject: (uuid: string) => void;
 }
-export function HomePage(_props: HomePageProps) {
-  return null;
-}
+export const HomePage = lazy_screen(
+  () => import("../projects/HomePage"),
+  (m) => m.HomePage,
+);
 
 export interface ProjectsPageProps {
   selectedUuid: string | null;
@@ -24,37 +26,42 @@ export interface ProjectsPageProps {
   onBackToList: () => void;
   onOpenIntake: () => void;
 }
-export function ProjectsPage(_props: ProjectsPageProps) {
-  return null;
-}
+export const ProjectsPage = lazy_screen(
+  () => import("../projects/ProjectsPage"),
+  (m) => m.ProjectsPage,
+);
 
 export interface DailyBriefPageProps {
   category: string;
 }
-export function DailyBriefPage(_props: DailyBriefPageProps) {
-  return null;
-}
+export const DailyBriefPage = lazy_screen(
+  () => import("../feeds/DailyBriefPage"),
+  (m) => m.DailyBriefPage,
+);
 
 export interface BillingPageProps {
   onOpenProject: (uuid: string) => void;
 }
-export function BillingPage(_props: BillingPageProps) {
-  return null;
-}
+export const BillingPage = lazy_screen(
+  () => import("../billing/BillingPage"),
+  (m) => m.BillingPage,
+);
 
 export interface ProjectHeaderProps {
   item: ProjectListItem;
   onRemoved: () => void;
 }
-export function ProjectHeader(_props: ProjectHeaderProps) {
-  return null;
-}
+export const ProjectHeader = lazy_screen(
+  () => import("../projects/ProjectHeader"),
+  (m) => m.ProjectHeader,
+);
 
 export { UpdateBanner } from "./update_banner";
 
-export function ReportWatcher() {
-  return null;
-}
+export const ReportWatcher = lazy_screen(
+  () => import("../projects/ReportWatcher"),
+  (m) => m.ReportWatcher,
+);
 
 export interface RemoveProjectDialogProps {
   project: ProjectListItem | null;
@@ -62,9 +69,10 @@ export interface RemoveProjectDialogProps {
   onOpenChange: (open: boolean) => void;
   onRemoved: (uuid: string) => void;
 }
-export function RemoveProjectDialog(_props: RemoveProjectDialogProps) {
-  return null;
-}
+export const RemoveProjectDialog = lazy_screen(
+  () => import("../projects/RemoveProjectDialog"),
+  (m) => m.RemoveProjectDialog,
+);
 
 export interface OverageDialogProps {
   agentsNeeded: number | null;
@@ -74,9 +82,10 @@ export interface OverageDialogProps {
   onResolved: () => void;
   onNeedsCard: () => void;
 }
-export function OverageDialog(_props: OverageDialogProps) {
-  return null;
-}
+export const OverageDialog = lazy_screen(
+  () => import("../billing/OverageDialog"),
+  (m) => m.OverageDialog,
+);
 
 export interface PaymentMethodDialogProps {
   open: boolean;
@@ -84,18 +93,10 @@ export interface PaymentMethodDialogProps {
   publishableKey: string | null;
   onSaved: () => void;
 }
-export function PaymentMethodDialog(_props: PaymentMethodDialogProps) {
-  return null;
-}
+export const PaymentMethodDialog = lazy_screen(
+  () => import("../billing/PaymentMethodDialog"),
+  (m) => m.PaymentMethodDialog,
+);
 
-/** The shared wallet the account menu reads its balance from. */
-export interface WalletView {
-  balance: number | null;
-  publishableKey: string | null;
-  card: unknown;
-  refreshAfterPurchase: () => void;
-  refreshAfterCardSaved: () => void;
-}
-export function useWalletWatcher(): WalletView {
-  return { balance: null, publishableKey: null, card: null, refreshAfterPurchase: () => {}, refreshAfterCardSaved: () => {} };
-}
+// A hook runs in the frame's own code: the wallet state cannot wait for a chunk.
+export { useWalletWatcher, type WalletView } from "../billing/wallet_watcher";

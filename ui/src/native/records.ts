@@ -41,3 +41,23 @@ export interface BriefItem {
   url?: string | null;
   [key: string]: unknown;
 }
+
+/** The state of a research report as the service names it. */
+export type ReportStatus = string;
+
+/** One entry of the `project_reports` answer's `items`. */
+export interface ReportListItem {
+  cuid: string;
+  uuid: string;
+  sku: string;
+  name: string;
+  focus?: string | null;
+  status: ReportStatus;
+  summaryStatus?: string | null;
+  indexState?: string | null;
+  indexError?: string | null;
+  providerStatus?: string | null;
+  hasComparables?: boolean | null;
+  failureReason?: string | null;
+  [key: string]: unknown;
+}

@@ -1,0 +1,5 @@
+import type { PaymentMethodDialogProps } from "../frame/mount_points";
+
+export function PaymentMethodDialog(_props: PaymentMethodDialogProps) {
+  return null;
+}

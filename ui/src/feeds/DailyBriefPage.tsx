@@ -1,0 +1,5 @@
+import type { DailyBriefPageProps } from "../frame/mount_points";
+
+export function DailyBriefPage(_props: DailyBriefPageProps) {
+  return null;
+}

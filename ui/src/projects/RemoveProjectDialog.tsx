@@ -1,0 +1,5 @@
+import type { RemoveProjectDialogProps } from "../frame/mount_points";
+
+export function RemoveProjectDialog(_props: RemoveProjectDialogProps) {
+  return null;
+}

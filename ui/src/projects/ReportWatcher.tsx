@@ -1,0 +1,3 @@
+export function ReportWatcher() {
+  return null;
+}
