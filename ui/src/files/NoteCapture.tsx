@@ -1,17 +1,122 @@
-import type { ReactNode } from "react";
+// Regions whose selected passages can become notes, and the provider that
+// offers a floating "New Note" button over such a selection.
+import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import StickyNoteIcon from "lucide-react/icons/sticky-note";
+import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "../kit/menus";
+import { Button } from "../kit/Button";
+import { NewNoteDialog, type NoteDraft } from "./NewNoteDialog";
+
+export type { NoteDraft } from "./NewNoteDialog";
+
+const CaptureContext = createContext<((draft: NoteDraft) => void) | null>(null);
+
+function selected_text(selection: Selection | null): string | null {
+  const text = selection?.toString().trim() ?? "";
+  return text === "" ? null : text;
+}
 
 export interface NoteCaptureProps {
   source: string;
   label: string;
   projectUuid: string;
+  className?: string;
   children: ReactNode;
 }
 
-/** A region whose selected passages can become notes. */
-export function NoteCapture({ children }: NoteCaptureProps) {
-  return <>{children}</>;
+/** A region around text that can be quoted; its context menu offers "New Note". */
+export function NoteCapture({ source, label, projectUuid, className, children }: NoteCaptureProps) {
+  const capture = useContext(CaptureContext);
+  // Read when the menu opens: pressing a menu item may already collapse the selection.
+  const selection = useRef<string | null>(null);
+  return (
+    <ContextMenu onOpenChange={(open) => open && (selection.current = selected_text(document.getSelection()))}>
+      <ContextMenuTrigger asChild>
+        <div data-note-source={source} data-note-label={label} data-note-project={projectUuid} className={className}>
+          {children}
+        </div>
+      </ContextMenuTrigger>
+      <ContextMenuContent>
+        <ContextMenuItem
+          onSelect={() => capture?.({ projectUuid, source, sourceLabel: label, selectedText: selection.current })}
+        >
+          <StickyNoteIcon aria-hidden="true" />
+          New Note
+        </ContextMenuItem>
+      </ContextMenuContent>
+    </ContextMenu>
+  );
 }
 
+export interface NoteOffer {
+  draft: NoteDraft;
+  /** Viewport coordinates of the point just above the selection's centre. */
+  left: number;
+  top: number;
+}
+
+const BUTTON_GAP = 6;
+
+/** What a selection offers: a draft and where to float its button, or null for no button. */
+export function note_offer(selection: Selection | null): NoteOffer | null {
+  const text = selected_text(selection);
+  if (!selection || text === null || selection.rangeCount === 0) return null;
+  const anchor = selection.anchorNode;
+  const element = anchor instanceof Element ? anchor : anchor?.parentElement;
+  const region = element?.closest("[data-note-source]");
+  if (!region) return null;
+  const rect = selection.getRangeAt(0).getBoundingClientRect();
+  if (rect.width === 0 && rect.height === 0) return null;
+  return {
+    draft: {
+      projectUuid: region.getAttribute("data-note-project") ?? "",
+      source: region.getAttribute("data-note-source") ?? "document",
+      sourceLabel: region.getAttribute("data-note-label"),
+      selectedText: text,
+    },
+    left: rect.left + rect.width / 2,
+    top: rect.top - BUTTON_GAP,
+  };
+}
+
+/** Supplies note capture to the regions inside it and owns the new-note dialog. */
 export function NoteCaptureProvider({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+  const [offer, setOffer] = useState<NoteOffer | null>(null);
+  const [draft, setDraft] = useState<NoteDraft | null>(null);
+
+  useEffect(() => {
+    const on_change = () => setOffer(note_offer(document.getSelection()));
+    document.addEventListener("selectionchange", on_change);
+    return () => document.removeEventListener("selectionchange", on_change);
+  }, []);
+
+  const capture = useCallback((next: NoteDraft) => {
+    setOffer(null);
+    setDraft(next);
+  }, []);
+
+  return (
+    <CaptureContext.Provider value={capture}>
+      {children}
+      {offer &&
+        createPortal(
+          <Button
+            size="sm"
+            data-slot="note-capture-button"
+            className="fixed z-50 -translate-x-1/2 -translate-y-full shadow-md"
+            style={{ left: offer.left, top: offer.top }}
+            // On press, so the selection is still there.
+            onMouseDown={(event) => {
+              event.preventDefault();
+              capture(offer.draft);
+            }}
+          >
+            <StickyNoteIcon aria-hidden="true" />
+            New Note
+          </Button>,
+          document.body,
+        )}
+      <NewNoteDialog draft={draft} onOpenChange={(open) => !open && setDraft(null)} />
+    </CaptureContext.Provider>
+  );
 }

@@ -61,3 +61,50 @@ export interface ReportListItem {
   failureReason?: string | null;
   [key: string]: unknown;
 }
+
+/** A note as the service returns it. */
+export interface Note {
+  cuid: string;
+  body: string;
+  source: string;
+  sourceLabel?: string | null;
+  projectName?: string | null;
+  projectUuid: string;
+  selectedText?: string | null;
+  createdAt?: string | null;
+  [key: string]: unknown;
+}
+
+/** A document uploaded to a project; only what the screens read is typed. */
+export interface UploadedDocument {
+  cuid: string;
+  name: string;
+  displayName?: string | null;
+  status?: string | null;
+  processingStatus?: string | null;
+  indexedAt?: string | null;
+  processingError?: string | null;
+  fileSize?: number | null;
+  mimeType?: string | null;
+  createdAt?: string | null;
+  uploadedBy?: string | null;
+  summary?: string | null;
+  [key: string]: unknown;
+}
+
+/** The payload of "document:upload-progress". */
+export interface UploadProgress {
+  path: string;
+  name: string;
+  phase: string;
+  index: number;
+  total: number;
+  error: string | null;
+  document: unknown;
+}
+
+/** One file of an upload that failed. */
+export interface UploadFailure {
+  name: string;
+  error: string;
+}

@@ -1,0 +1,28 @@
+import type { ComponentProps } from "react";
+import FileTextIcon from "lucide-react/icons/file-text";
+import MessageSquareIcon from "lucide-react/icons/message-square";
+import StickyNoteIcon from "lucide-react/icons/sticky-note";
+
+interface NoteSource {
+  label: string;
+  Icon: typeof FileTextIcon;
+}
+
+const SOURCES: Record<string, NoteSource> = {
+  chat: { label: "Chat", Icon: MessageSquareIcon },
+  report: { label: "Research", Icon: FileTextIcon },
+  document: { label: "Document", Icon: FileTextIcon },
+};
+// A source the page does not know is shown as a plain note.
+const UNKNOWN: NoteSource = { label: "Note", Icon: StickyNoteIcon };
+
+const source_of = (source: string | null | undefined) => (source && Object.hasOwn(SOURCES, source) ? SOURCES[source] : UNKNOWN);
+
+export function note_source_label(source: string | null | undefined): string {
+  return source_of(source).label;
+}
+
+export function NoteSourceIcon({ source, ...props }: { source: string | null | undefined } & ComponentProps<typeof FileTextIcon>) {
+  const { Icon } = source_of(source);
+  return <Icon aria-hidden="true" {...props} />;
+}
