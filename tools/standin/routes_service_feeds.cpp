@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <string_view>
 
 #include "standin/routes_service_support.hpp"
 
 namespace standin::service {
 namespace {
+
+// How a story's date is written: a calendar day, a date-time with an offset, or none.
+enum class Dated { Day, WithOffset, No };
 
 struct Story {
     const char* title;  // null: a story without a title
@@ -15,8 +19,9 @@ struct Story {
     const char* label;
     int days_ago;
     const char* excerpt;
-    const char* body;  // null: no body
+    const char* body;  // null: no body; "{base}" stands for the stand-in's own address
     const char* slug;
+    Dated dated = Dated::Day;
 };
 
 constexpr Story kStories[] = {
@@ -31,7 +36,7 @@ constexpr Story kStories[] = {
      "Policy rate unchanged at 4.25%; guidance points to easing later in the year.",
      "The bank kept its policy rate at 4.25% and its projections now include **two cuts** before year end.\n\n"
      "> Inflation is moving back towards target faster than we expected.\n",
-     "brief-rates"},
+     "brief-rates", Dated::WithOffset},
     {"Cold-storage operators raise prices for a third year", "logistics", "Logistics", 1,
      "Energy costs and tight capacity keep warehouse rents climbing.",
      "Rents for temperature-controlled space rose 7% on the year. Occupancy stays above 95% in the main hubs.\n",
@@ -48,11 +53,15 @@ constexpr Story kStories[] = {
      "|---|---|\n| North Bank | 1.1 GW |\n| Skerry East | 0.9 GW |\n| Gannet | 0.7 GW |\n| Fjordline | 0.5 GW |\n",
      "brief-wind"},
     {"Regulator opens review of warehouse automation safety", "policy", "Policy & Regulation", 2,
-     "Consultation runs for twelve weeks.", nullptr, "brief-automation"},
+     "Consultation runs for twelve weeks.", nullptr, "brief-automation", Dated::No},
     {"Port congestion eases as container volumes normalise", "logistics", "Logistics", 3,
      "Average waiting time at the five largest ports fell to under a day.",
-     "Waiting times at the largest northern European ports fell below one day for the first time since 2020.\n",
+     "Waiting times at the largest northern European ports fell below one day for the first time since 2020. "
+     "See [the port authority's figures]({base}/pages/brief-ports) and [our earlier note](/briefs/ports).\n",
      "brief-ports"},
+    {"Insurers lift war-risk premiums for North Sea routes", "logistics", "Logistics", 2,
+     "Premiums rose by a quarter for vessels calling at three terminals.",
+     "Underwriters raised additional premiums after two incidents near offshore terminals.\n", "brief-war-risk"},
     {"Carbon price climbs on tighter allowance supply", "energy", "Energy & Climate", 3,
      "Allowances traded above 90 per tonne.",
      "The carbon price rose for a fifth week as the auction calendar tightened supply.\n", "brief-carbon"},
@@ -62,16 +71,25 @@ constexpr Story kStories[] = {
      "brief-valuations"},
 };
 
+std::string with_base(std::string text, const std::string& base) {
+    static constexpr std::string_view kBase = "{base}";
+    for (auto at = text.find(kBase); at != std::string::npos; at = text.find(kBase, at + base.size()))
+        text.replace(at, kBase.size(), base);
+    return text;
+}
+
 Json brief_items(const State& state, double now) {
     Json items = Json::array();
     for (const Story& s : kStories) {
         Json item = {{"category", s.category},
                      {"categoryLabel", s.label},
-                     {"date", iso_date(now - s.days_ago * kDay)},
                      {"excerpt", s.excerpt},
                      {"url", state.base_url + "/pages/" + s.slug}};
+        const std::string day = iso_date(now - s.days_ago * kDay);
+        if (s.dated == Dated::Day) item["date"] = day;
+        if (s.dated == Dated::WithOffset) item["date"] = day + "T09:30:00+01:00";
         if (s.title) item["title"] = s.title;
-        if (s.body) item["body"] = s.body;
+        if (s.body) item["body"] = with_base(s.body, state.base_url);
         items.push_back(std::move(item));
     }
     return items;

@@ -33,12 +33,15 @@ export interface ListAnswer<T> {
   [key: string]: unknown;
 }
 
-/** One item of the Daily Brief feed; only what the frame reads is typed. */
+/** One item of the Daily Brief feed. */
 export interface BriefItem {
   title?: string | null;
   category?: string | null;
   categoryLabel?: string | null;
   url?: string | null;
+  date?: string | null;
+  excerpt?: string | null;
+  body?: string | null;
   [key: string]: unknown;
 }
 
