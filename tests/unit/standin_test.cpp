@@ -392,4 +392,32 @@ TEST_F(StandinTest, bearer_tokens_expire_by_the_stand_in_clock) {
     EXPECT_EQ(client_for(server)->Get("/v1/session")->status, 401);
 }
 
+TEST_F(StandinTest, the_wallet_balance_control_sets_the_balance_a_run_is_measured_against) {
+    const std::string token = server.issue_tokens(3600).access;
+    auto set = [&](const std::string& body) {
+        return client_for(server)->Post("/standin/wallet/balance", body, "application/json");
+    };
+    for (const char* bad : {R"({"balance":-1})", R"({"balance":"3"})", R"({"balance":1.5})", R"({})", "not json"}) {
+        auto refused = set(bad);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << bad;
+    }
+    auto answered = set(R"({"balance":0})");
+    ASSERT_TRUE(answered);
+    ASSERT_EQ(answered->status, 200);
+    EXPECT_EQ(Json::parse(answered->body)["balance"], 0);
+    EXPECT_EQ(Json::parse(get_with("/v1/billing/wallet", token)->body)["balance"], 0);
+
+    auto run = client_for(server)->Post(
+        "/v1/projects/run", {{"Authorization", "Bearer " + token}},
+        R"({"uuid":"5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e02","sku":"company-deep-dive"})", "application/json");
+    ASSERT_TRUE(run);
+    const Json start = Json::parse(run->body);
+    EXPECT_EQ(start["ok"], false);
+    EXPECT_EQ(start["agentsShort"], 1);
+
+    ASSERT_EQ(set(R"({"balance":40})")->status, 200);
+    EXPECT_EQ(Json::parse(get_with("/v1/billing/wallet", token)->body)["balance"], 40);
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ Json catalogue_records() {
          {"stages", Json::array({"Registry lookup", "Source gathering", stage("Analyst review", "human"), "Audit"})},
          {"entryFields", Json::array({entry_field("business", true, "The company to research"),
                                       entry_field("domain", true, "The company's web domain"),
-                                      entry_field("focus", false, "What the report should establish")})},
+                                      entry_field("focus", false, "Optional: what the report should establish")})},
          {"_agents", 1}, {"_gate", false}},
         {{"cuid", "prod_peers"}, {"sku", "peer-comparison"}, {"name", "Peer comparison"},
          {"description", "Builds a set of comparable companies, lets you review it, then researches each one "
@@ -56,7 +56,7 @@ Json catalogue_records() {
          {"stages", Json::array({"Candidate search", stage("Your review", "gate"), "Per-company research", "Audit"})},
          {"entryFields", Json::array({entry_field("business", true, "The company whose peers to find"),
                                       entry_field("domain", true, "The company's web domain"),
-                                      entry_field("focus", false, "The questions every peer is measured on")})},
+                                      entry_field("focus", false, "Optionally, the questions every peer is measured on")})},
          {"_agents", 0}, {"_gate", true}},
         {{"cuid", "prod_mgmt"}, {"sku", "management-background"}, {"name", "Management background"},
          {"description", "Careers, board seats, past ventures and public controversies of the executive team."},

@@ -5,6 +5,10 @@
 // No payment provider is reached: a payment or card setup that the page
 // starts is taken as confirmed a few seconds later, the next time the wallet
 // or the ledger is read, as the provider's notice to the service would.
+//
+// Test control (loopback only, like the whole stand-in):
+//   POST /standin/wallet/balance  {"balance": N}  sets the wallet's agent
+//        balance to the whole number N >= 0 (no ledger entry); answers the wallet.
 #include <string>
 
 #include "standin/routes_service_support.hpp"
@@ -303,6 +307,17 @@ void add_billing_routes(Routes& routes, State& state) {
         if (s.data["wallet"]["card"].is_null()) return not_found(res, "card");
         s.data["wallet"]["card"] = nullptr;
         send_json(res, 200, {{"ok", true}});
+    });
+
+    routes.post("/standin/wallet/balance", [&state](const httplib::Request& req, httplib::Response& res, const Captures&) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (!body.is_object() || !body.contains("balance") || !body["balance"].is_number_integer() ||
+            body["balance"].get<std::int64_t>() < 0)
+            return send_error(res, 400, "bad_request", "expected {\"balance\": a whole number >= 0}");
+        ensure_seeded(state);
+        std::lock_guard lock(state.mutex);
+        state.data["wallet"]["balance"] = body["balance"].get<std::int64_t>();
+        send_json(res, 200, public_copy(state.data["wallet"]));
     });
 
     // The receipt page the browser opens (no sign-in, like a payment provider's receipt link).

@@ -277,10 +277,12 @@ export function urlDigest(url) {
 }
 
 // The local stand-in service, when this build has it.
-// `args` adds options of the stand-in's own.
-export async function startStandin(args = []) {
+// `args` adds options of the stand-in's own; `fast` runs its simulated work
+// (research runs, streams, the service's "thinking") fifty times faster.
+export async function startStandin(args = [], { fast = false } = {}) {
   if (!existsSync(standinBinary)) return null;
-  const child = spawn(standinBinary, ["--port", "48443", "--cert-dir", join(buildDir, "testca"), ...args], {
+  const options = ["--port", "48443", "--cert-dir", join(buildDir, "testca"), ...(fast ? ["--fast"] : []), ...args];
+  const child = spawn(standinBinary, options, {
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
   });

@@ -40,8 +40,8 @@ export function clearTokenEntry() {
 // The stand-in of this build; another one on the fixed port (another build's,
 // with another test root) would be answering in its place. Skips the test
 // when this build has no stand-in.
-export async function ownStandin(t, args = []) {
-  const standin = await startStandin(args);
+export async function ownStandin(t, args = [], options = {}) {
+  const standin = await startStandin(args, options);
   if (!standin) {
     t.skip("this build has no stand-in service");
     return null;
@@ -128,9 +128,14 @@ export async function signIn(app) {
 
 // Runs the body with the build's stand-in, a fake browser and a signed-in
 // program, and always stops them. `env` adds variables to the program's
-// environment (TZ, VAXEL_TEST_DIALOG_ANSWERS, ...); `standinArgs` goes to the stand-in.
-export async function withSignedInApp(t, body, { env = {}, args = [], standinArgs = [], program = binary } = {}) {
-  const standin = await ownStandin(t, standinArgs);
+// environment (TZ, VAXEL_TEST_DIALOG_ANSWERS, ...); `standinArgs` goes to the stand-in;
+// `fast` runs the stand-in's simulated work fifty times faster.
+export async function withSignedInApp(
+  t,
+  body,
+  { env = {}, args = [], standinArgs = [], fast = false, program = binary } = {},
+) {
+  const standin = await ownStandin(t, standinArgs, { fast });
   if (!standin) return;
   const browser = installFakeBrowser({ program, ca: testCa });
   clearTokenEntry();
