@@ -25,6 +25,8 @@ export function AppShell() {
   const [state, dispatch] = useReducer(shell_reducer, INITIAL_SHELL_STATE);
   const [sidebar_expanded, set_sidebar_expanded] = useState(true);
   const [reload_counter, set_reload_counter] = useState(0);
+  // Removals through a dialog (header, rail) happen outside the projects page, which keeps its own list.
+  const [dialog_removals, set_dialog_removals] = useState(0);
   const [pinned, set_pinned] = useState<ReadonlySet<string>>(() => load_pinned_projects());
   const [busy, set_busy] = useState(false);
   const epoch = useRef(state.epoch);
@@ -129,6 +131,7 @@ export function AppShell() {
   const on_project_removed = useCallback(
     (uuid: string) => {
       reload_projects();
+      set_dialog_removals((n) => n + 1);
       set_pinned((previous) => {
         if (!previous.has(uuid)) return previous;
         const next = new Set(previous);
@@ -140,6 +143,12 @@ export function AppShell() {
     },
     [reload_projects, navigate, route],
   );
+
+  const on_header_removal = useCallback(() => {
+    navigate({ view: "projects" });
+    reload_projects();
+    set_dialog_removals((n) => n + 1);
+  }, [navigate, reload_projects]);
 
   if (state.gate === "loading") {
     return (
@@ -196,7 +205,7 @@ export function AppShell() {
         )}
         <header className="flex min-w-0 items-center justify-between gap-4 border-b px-6">
           <Breadcrumbs route={route} projects={state.projects} briefCategories={state.briefCategories} onNavigate={navigate} />
-          {open_item && <ProjectHeader item={open_item} onRemoved={() => { navigate({ view: "projects" }); reload_projects(); }} />}
+          {open_item && <ProjectHeader item={open_item} onRemoved={on_header_removal} />}
         </header>
         {sidebar_expanded ? (
           <Rail
@@ -230,6 +239,7 @@ export function AppShell() {
             <ProjectsPage
               selectedUuid={route.view === "project" ? route.uuid : null}
               intakeOpen={route.view === "projects" && route.intake === true}
+              reloadCount={dialog_removals}
               onChanged={reload_projects}
               onOpenProject={open_project}
               onBackToList={() => navigate({ view: "projects" })}

@@ -21,6 +21,8 @@ export const HomePage = lazy_screen(
 export interface ProjectsPageProps {
   selectedUuid: string | null;
   intakeOpen: boolean;
+  /** Raised by the shell after a removal through a dialog (header or rail): the page loads its list again. */
+  reloadCount: number;
   onChanged: () => void;
   onOpenProject: (uuid: string) => void;
   onBackToList: () => void;

@@ -20,11 +20,47 @@ export interface SessionInfo {
   raw?: unknown;
 }
 
-/** One entry of the `projects_list` answer's `items`; only what the frame reads is typed. */
+/** A company's listing as the service established it. */
+export interface ProjectListing {
+  status?: string | null;
+  ticker?: string | null;
+  exchangeMic?: string | null;
+  country?: string | null;
+  registryBacked?: boolean | null;
+  [key: string]: unknown;
+}
+
+/** The legal entity a project follows. */
+export interface ProjectEntity {
+  domain?: string | null;
+  legalEntityName?: string | null;
+  location?: string | null;
+  description?: string | null;
+  submittedName?: string | null;
+  source?: string | null;
+  confidence?: string | null;
+  interpretationNote?: string | null;
+  isPublicFiler?: boolean | null;
+  listing?: ProjectListing | null;
+  [key: string]: unknown;
+}
+
+/** The project's search index. */
+export interface ProjectVectorStore {
+  desiredState?: string | null;
+  status?: string | null;
+  [key: string]: unknown;
+}
+
+/** One project: an entry of the `projects_list` answer's `items`. */
 export interface ProjectListItem {
   uuid?: string | null;
   name?: string | null;
-  primaryEntity?: { listing?: { ticker?: string | null } | null } | null;
+  createdAt?: string | null;
+  scope?: string | null;
+  subjectKind?: string | null;
+  primaryEntity?: ProjectEntity | null;
+  vectorStore?: ProjectVectorStore | null;
   [key: string]: unknown;
 }
 
