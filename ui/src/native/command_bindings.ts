@@ -1,7 +1,16 @@
 // One function per native command the page calls and one per native event it
 // hears. Screens reach the native side only through these.
 import { invoke_command, listen_event, type Unsubscribe } from "./ipc";
-import type { AuthStatus, BriefItem, ListAnswer, ProjectListItem, SessionInfo, UserProfile } from "./records";
+import type {
+  AuthStatus,
+  BriefItem,
+  LinkPreview,
+  ListAnswer,
+  ProjectListItem,
+  ReportDetail,
+  SessionInfo,
+  UserProfile,
+} from "./records";
 
 /** Extensions accepted by the upload picker, in the picker's order. */
 export const UPLOAD_EXTENSIONS = ["pdf", "docx", "xls", "xlsx", "pptx", "txt", "csv"] as const;
@@ -78,7 +87,7 @@ export const project_run_confirm = (projectUuid: string, reportUuid: string, inc
   invoke_command("project_run_confirm", { projectUuid, reportUuid, included, added: or_null(added) });
 export const project_reports = (projectUuid: string) => invoke_command("project_reports", { projectUuid });
 export const project_report = (projectUuid: string, reportUuid: string) =>
-  invoke_command("project_report", { projectUuid, reportUuid });
+  invoke_command<ReportDetail | null>("project_report", { projectUuid, reportUuid });
 export const project_report_summary_retry = (projectUuid: string, reportUuid: string) =>
   invoke_command("project_report_summary_retry", { projectUuid, reportUuid });
 export const project_report_index = (projectUuid: string, reportUuid: string) =>
@@ -155,7 +164,7 @@ export function briefs_mark_read(item: BriefItem): void {
   invoke_command("briefs_mark_read", args).catch(() => {});
 }
 export const open_external = (url: string) => invoke_command<null>("open_external", { url });
-export const link_preview = (url: string) => invoke_command("link_preview", { url });
+export const link_preview = (url: string) => invoke_command<LinkPreview>("link_preview", { url });
 
 // ---- Billing ----
 export const billing_wallet = () => invoke_command("billing_wallet");

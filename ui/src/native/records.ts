@@ -147,3 +147,59 @@ export interface UploadFailure {
   name: string;
   error: string;
 }
+
+/** The audit of a report or of one compared company. */
+export interface ReportAudit {
+  model?: string | null;
+  document?: string | null;
+  research?: string | null;
+  [key: string]: unknown;
+}
+
+/** The company-database record attached to a report. */
+export interface EntityFacts {
+  available?: boolean | null;
+  provider?: string | null;
+  source?: string | null;
+  fields?: Record<string, unknown> | null;
+  sections?: Record<string, unknown> | null;
+  businessModel?: unknown;
+  [key: string]: unknown;
+}
+
+/** One company of a comparison report. */
+export interface ComparableResult {
+  itemIndex?: number | null;
+  name?: string | null;
+  status?: string | null;
+  summary?: string | null;
+  research?: string | null;
+  audit?: unknown;
+  auditStatus?: string | null;
+  [key: string]: unknown;
+}
+
+/** The `project_report` answer. */
+export interface ReportDetail {
+  uuid?: string | null;
+  name?: string | null;
+  status?: ReportStatus | null;
+  markdown?: string | null;
+  research?: string | null;
+  audit?: unknown;
+  auditStatus?: string | null;
+  failureReason?: string | null;
+  entityFacts?: EntityFacts | null;
+  comparables?: ComparableResult[] | null;
+  [key: string]: unknown;
+}
+
+/** The `link_preview` answer. */
+export interface LinkPreview {
+  url: string;
+  host: string;
+  title: string | null;
+  description: string | null;
+  site_name: string | null;
+  note: string | null;
+}
