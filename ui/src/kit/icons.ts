@@ -1,5 +1,6 @@
 // Icons are imported one file each so the bundle carries only these.
 export { default as ArrowDownIcon } from "lucide-react/icons/arrow-down";
+export { default as ArrowLeftIcon } from "lucide-react/icons/arrow-left";
 export { default as ArrowRightIcon } from "lucide-react/icons/arrow-right";
 export { default as CheckIcon } from "lucide-react/icons/check";
 export { default as ChevronDownIcon } from "lucide-react/icons/chevron-down";
@@ -21,6 +22,7 @@ export { default as PinOffIcon } from "lucide-react/icons/pin-off";
 export { default as PlusIcon } from "lucide-react/icons/plus";
 export { default as SearchIcon } from "lucide-react/icons/search";
 export { default as SunIcon } from "lucide-react/icons/sun";
+export { default as TableIcon } from "lucide-react/icons/table";
 export { default as Trash2Icon } from "lucide-react/icons/trash-2";
 export { default as TriangleAlertIcon } from "lucide-react/icons/triangle-alert";
 export { default as XIcon } from "lucide-react/icons/x";
