@@ -280,7 +280,12 @@ std::string research_markdown(const State& state, const std::string& subject) {
            page_url(state, "credit-rating-note") +
            ").\n\n## Competitive position\n\nThe company ranks among the three largest suppliers in its niche; "
            "its main rivals compete on price rather than service coverage [3 • Industry survey](" +
-           page_url(state, "industry-survey") + ").\n";
+           page_url(state, "industry-survey") +
+           ").\n\n## Order book and registration\n\nThe order book filing loads slowly [4 • Order book filing](" +
+           page_url(state, "slow") + "), a port notice has been taken down [5 • Port notice](" +
+           page_url(state, "status/404") + ") and the trade directory publishes no summary [6 • Trade directory](" +
+           page_url(state, "bare") + "). Registration details come from the company database [7 • National business "
+           "register](" + page_url(state, "business-register") + ").\n";
 }
 
 Json entity_facts(const Json& project) {
@@ -291,7 +296,9 @@ Json entity_facts(const Json& project) {
             {"provider", "Company registry (stand-in)"},
             {"source", "National business register"},
             {"fields", {{"Legal name", name}, {"Registered office", location.empty() ? "Not recorded" : location},
-                        {"Founded", "1968"}, {"Employees", "2,140"}, {"Fiscal year end", "31 December"}}},
+                        {"Founded", "1968"}, {"Employees", "2,140"}, {"Fiscal year end", "31 December"},
+                        {"ceo_name", "Ingrid Halvorsen"}, {"hq_url", "https://halvorsen-marine.example"},
+                        {"is_public", true}, {"tags", Json::array()}}},
             {"sections",
              {{"Business model",
                {{"Revenue model", "Equipment sales with multi-year service agreements"},

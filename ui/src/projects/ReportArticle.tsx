@@ -29,7 +29,7 @@ export function ReportArticle({ text, context, empty }: ReportArticleProps) {
       datafeedLabel={context.datafeedLabel}
       onOpenDatafeed={context.onOpenDatafeed}
       notable={context.notable}
-      className="report-prose text-sm leading-relaxed"
+      className="md"
     />
   );
 }
