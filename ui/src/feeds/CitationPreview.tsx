@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type MouseEvent } from "react";
 import { NoteCapture } from "../files/NoteCapture";
 import { Button } from "../kit/Button";
-import { ExternalLinkIcon, LoaderCircleIcon, TableIcon } from "../kit/icons";
+import { ExternalLinkIcon, TableIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import { Popover, PopoverAnchor, PopoverContent } from "../kit/Popover";
 import { link_preview, open_external } from "../native/command_bindings";
 import type { LinkPreview } from "../native/records";
@@ -208,7 +209,7 @@ function PreviewBody({ label, preview, loading }: { label: string; preview: Link
   if (loading) {
     return (
       <p className="flex items-center gap-2 text-muted-foreground">
-        <LoaderCircleIcon className="size-4 animate-spin" aria-hidden="true" />
+        <Spinner />
         Reading the page…
       </p>
     );

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
-import { CircleAlertIcon, LoaderCircleIcon } from "../kit/icons";
+import { CircleAlertIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import type { ReportAudit } from "../native/records";
 import { ReportArticle, has_text, type ArticleContext } from "./ReportArticle";
 
@@ -60,7 +61,7 @@ function AuditWaiting({ status }: { status: string | null | undefined }) {
   if (status === "running") {
     return (
       <p className="flex items-center gap-2 text-sm text-muted-foreground">
-        <LoaderCircleIcon className="size-4 animate-spin" aria-hidden="true" />
+        <Spinner />
         Checking now.
       </p>
     );

@@ -1,5 +1,6 @@
 import type { ReactNode } from "react";
-import { CircleAlertIcon, LoaderCircleIcon } from "../kit/icons";
+import { CircleAlertIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import type { ComparableResult } from "../native/records";
 import { has_text } from "./ReportArticle";
 
@@ -8,7 +9,7 @@ export interface ComparedCompaniesListProps {
   onOpen: (companyName: string) => void;
 }
 
-const spinner = <LoaderCircleIcon className="size-3.5 animate-spin" aria-hidden="true" />;
+const spinner = <Spinner className="size-3.5" />;
 
 /** The state beside a company's name; null for a company that can be opened. */
 function comparable_state(c: ComparableResult): ReactNode {

@@ -1,9 +1,10 @@
 import { useRef, useState, type ReactNode, type RefObject } from "react";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Button } from "../kit/Button";
-import { ArrowLeftIcon, CircleAlertIcon, LoaderCircleIcon } from "../kit/icons";
+import { ArrowLeftIcon, CircleAlertIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../kit/Tabs";
-import { use_repeating } from "../kit/use_repeating";
+import { use_interval } from "../kit/use_interval";
 import type { ReportDetail } from "../native/records";
 import { AuditSection, report_audit } from "./AuditSection";
 import { ComparedCompaniesList } from "./ComparedCompaniesList";
@@ -57,7 +58,7 @@ function ReaderFrame({
 function Loading({ spinner }: { spinner: boolean }) {
   return (
     <p className="flex items-center gap-2 text-sm text-muted-foreground">
-      {spinner && <LoaderCircleIcon className="size-4 animate-spin" aria-hidden="true" />}
+      {spinner && <Spinner />}
       Loading…
     </p>
   );
@@ -103,8 +104,8 @@ export function ReportView({ projectUuid, reportUuid, onBack, onOpenComparable }
     forgetMissing: true,
     cachePolls: false,
   });
-  use_repeating(report?.status === "running", RUNNING_POLL_MS, poll, [projectUuid, reportUuid]);
-  use_repeating(is_auditing(report?.auditStatus), AUDIT_POLL_MS, poll, [projectUuid, reportUuid]);
+  use_interval(poll, RUNNING_POLL_MS, report?.status === "running", [projectUuid, reportUuid]);
+  use_interval(poll, AUDIT_POLL_MS, is_auditing(report?.auditStatus), [projectUuid, reportUuid]);
 
   const readable = !error && report !== null && report.status !== "failed" && report.status !== "awaiting_selection";
   const context = (onOpenDatafeed: () => void): ArticleContext => ({
@@ -212,11 +213,8 @@ export function ComparableReportView({ projectUuid, reportUuid, companyName, onB
     cachePolls: true,
   });
   const comparable = report?.comparables?.find((c) => c.name === companyName) ?? null;
-  use_repeating(report?.status === "running" || is_auditing(comparable?.auditStatus), RUNNING_POLL_MS, poll, [
-    projectUuid,
-    reportUuid,
-    companyName,
-  ]);
+  const busy = report?.status === "running" || is_auditing(comparable?.auditStatus);
+  use_interval(poll, RUNNING_POLL_MS, busy, [projectUuid, reportUuid, companyName]);
 
   const failed = comparable?.status === "failed";
   const context: ArticleContext = { notable: { source: "report", label: companyName, projectUuid } };
