@@ -40,7 +40,8 @@ export function CitationPreview({ html, datafeedLabel, onOpenDatafeed, notable, 
   const [state, setState] = useState<PreviewState>(CLOSED);
   const { selected } = state;
   const database = selected !== null && is_database_citation(selected.label, datafeedLabel);
-  const fetchable = selected !== null && !database && selected.url !== "";
+  const fetchable_citation = (c: SelectedCitation) => !is_database_citation(c.label, datafeedLabel) && c.url !== "";
+  const fetchable = selected !== null && fetchable_citation(selected);
 
   // Each selection starts with no preview; a reply for an earlier selection
   // (or after the article has gone) is dropped.
@@ -80,7 +81,8 @@ export function CitationPreview({ html, datafeedLabel, onOpenDatafeed, notable, 
       label: link.getAttribute("data-label") ?? "",
       rect: link.getBoundingClientRect(),
     };
-    setState({ selected: citation, preview: null, loading: false });
+    // Loading from the first frame: never a flash of the failure text.
+    setState({ selected: citation, preview: null, loading: fetchable_citation(citation) });
   };
 
   const open_in_browser = () => {
