@@ -44,6 +44,7 @@ describe("links in rendered content", () => {
     { href: "mailto:a@example.test" },
     { href: "vaxel-app://localhost/index.html#section" },
     { href: "/briefs/ports" },
+    { href: "pages/cited-page" },
     { href: "#c1" },
     { href: "javascript:alert(1)" },
   ])("$href is stopped and opens nothing", ({ href }) => {
