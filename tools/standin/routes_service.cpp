@@ -629,6 +629,16 @@ void seed_projects(State& state, double now) {
         now - 5 * kDay + 20,
         Json::array({{{"documentCuid", "doc_halv_ar2023"}, {"title", "Halvorsen annual report 2023.pdf"},
                       {"citedText", "Offshore energy accounted for 41% of group revenue (2020: 48%)."}}})));
+    chat.push_back(chat_turn(state, "user", "Could this become a brief for the lenders?", now - 5 * kDay + 60));
+    Json proposal = chat_turn(state, "assistant",
+                              "Yes. A credit brief would set out cash flow, leverage and covenants, and a downside "
+                              "case with offshore demand falling further.",
+                              now - 5 * kDay + 80);
+    proposal["suggestedDocument"] = {{"templateSku", "credit-brief"},
+                                     {"templateName", "Credit brief"},
+                                     {"context", "A credit brief for Halvorsen Marine's lenders: ability to pay, with "
+                                                 "a downside case in which offshore energy revenue keeps falling."}};
+    chat.push_back(proposal);
 }
 
 std::int64_t wallet_balance(State& state) { return state.data["wallet"].value("balance", std::int64_t{0}); }

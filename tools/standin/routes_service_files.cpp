@@ -80,6 +80,20 @@ void write_artifact(Json& a, double at) {
     a["generatedAt"] = iso_time(at);
 }
 
+// A document written with gaps: its second section failed, its last one is thin
+// because little material was found (not because none was about it).
+void mark_partial(Json& a) {
+    Json& sections = a["sections"];
+    if (sections.size() < 3) return;
+    sections[1]["status"] = "failed";
+    sections[1]["markdown"] = nullptr;
+    sections[1]["citations"] = Json::array();
+    sections[1]["errorMessage"] = "The writer stopped before this section was finished.";
+    sections.back()["status"] = "thin";
+    sections.back()["gapNote"] = "coverage_low";
+    a["status"] = "partial";
+}
+
 Json brief_turn(State& state, const char* role, const std::string& content) {
     return {{"cuid", state.new_id("bt")}, {"role", role}, {"content", content}};
 }
@@ -150,6 +164,11 @@ void seed_files(State& state, double now) {
     list_of(state, "artifacts", kHalvorsen).push_back(memo);
     Json board = make_artifact(state, template_records()[2], "Board briefing — Q2", "draft", now - 1 * kDay);
     list_of(state, "artifacts", kHalvorsen).push_back(board);
+    Json board_march = make_artifact(state, template_records()[2], "Halvorsen Marine — board briefing, March", "draft",
+                                     now - 3 * kDay);
+    write_artifact(board_march, now - 3 * kDay + 900);
+    mark_partial(board_march);
+    list_of(state, "artifacts", kHalvorsen).push_back(board_march);
     Json credit = make_artifact(state, template_records()[1], "Copperline credit brief", "failed", now - 2 * kDay);
     credit["failureReason"] = "No finished research or uploaded accounts to write from.";
     list_of(state, "artifacts", kCopperline).push_back(credit);

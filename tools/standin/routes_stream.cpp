@@ -34,6 +34,7 @@ using std::chrono::milliseconds;
 struct Step {
     milliseconds delay{0};  // wait before writing `bytes`
     std::string bytes;
+    std::function<void()> stored;  // runs as `bytes` go out: what the service has saved by then
 };
 
 enum class Ending { end, cut, stall };
@@ -136,6 +137,7 @@ void send_plan(httplib::Response& res, Plan plan) {
             if (step.delay.count() > 0 && !batch.empty()) break;
             if (step.delay.count() > 0) std::this_thread::sleep_for(step.delay);
             batch += step.bytes;
+            if (step.stored) step.stored();
             ++*next;
             if (batch.size() >= 16384) break;
         }
@@ -406,6 +408,20 @@ std::vector<SectionText> sections_to_write(State& state, const std::string& proj
     return out;
 }
 
+// Saves one written section into the document, as the service does when the section is done.
+void store_section(State& state, const std::string& project, const std::string& cuid, const SectionText& written) {
+    std::lock_guard lock(state.mutex);
+    Json* a = service::find_by(service::list_of(state, "artifacts", project), "cuid", cuid);
+    if (a == nullptr) return;
+    for (Json& s : (*a)["sections"]) {
+        if (s.value("key", std::string()) != written.key) continue;
+        s["status"] = "complete";
+        s["markdown"] = written.markdown;
+        s.erase("errorMessage");
+        s.erase("gapNote");
+    }
+}
+
 Plan artifact_plan(State& state, const Json& body) {
     const std::string cuid = text_member(body, "cuid");
     const std::string project = text_member(body, "projectUuid");
@@ -418,7 +434,8 @@ Plan artifact_plan(State& state, const Json& body) {
         plan.steps.push_back({pace, frame("section", {{"key", s.key}, {"title", s.title}})});
         for (const auto& piece : pieces_of(s.markdown))
             plan.steps.push_back({pace, frame("delta", {{"key", s.key}, {"markdown", piece}})});
-        plan.steps.push_back({pace, frame("section-done", {{"key", s.key}})});
+        plan.steps.push_back({pace, frame("section-done", {{"key", s.key}}),
+                              [&state, project, cuid, s] { store_section(state, project, cuid, s); }});
     }
     plan.steps.push_back({pace, frame("done", {{"cuid", cuid}, {"status", "ready"}})});
     const std::size_t at = plan.steps.size() / 2;
@@ -432,19 +449,15 @@ Plan artifact_plan(State& state, const Json& body) {
             }
         };
     } else if (plan.ending == Ending::end) {
-        // The written document is kept once its stream has ended.
-        plan.on_end = [&state, project, cuid, sections] {
+        // Once the stream has ended the document is whole: every section stored, the Markdown joined.
+        plan.on_end = [&state, project, cuid] {
             std::lock_guard lock(state.mutex);
             Json* a = service::find_by(service::list_of(state, "artifacts", project), "cuid", cuid);
             if (a == nullptr) return;
             std::string whole = "# " + a->value("title", std::string("Document")) + "\n\n";
-            for (Json& s : (*a)["sections"]) {
-                for (const auto& written : sections) {
-                    if (s.value("key", std::string()) != written.key) continue;
-                    s["status"] = "complete";
-                    s["markdown"] = written.markdown;
-                    whole += "## " + written.title + "\n\n" + written.markdown + "\n";
-                }
+            for (const Json& s : (*a)["sections"]) {
+                if (!s.contains("markdown") || !s["markdown"].is_string()) continue;
+                whole += "## " + s.value("title", std::string()) + "\n\n" + s["markdown"].get<std::string>() + "\n";
             }
             (*a)["markdown"] = whole;
             (*a)["status"] = "ready";

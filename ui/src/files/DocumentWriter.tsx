@@ -1,3 +1,18 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { artifact_get, listen_artifact_progress } from "../native/command_bindings";
+import type { Artifact } from "../native/records";
+import { use_native_event } from "../native/use_native_event";
+import { error_text } from "../frame/shell_state";
+import { RunDialog } from "../projects/RunDialog";
+import { Button } from "../kit/Button";
+import { ArrowLeftIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
+import { use_is_current } from "../kit/use_is_current";
+import { DocumentBriefing } from "./DocumentBriefing";
+import { UNWRITTEN_STATUSES } from "./document_status";
+import { WrittenDocument } from "./WrittenDocument";
+import { listen_write_ended, start_writing } from "./writing_registry";
+
 export interface DocumentWriterProps {
   projectUuid: string;
   artifactCuid: string;
@@ -5,6 +20,134 @@ export interface DocumentWriterProps {
   onGone: () => void;
 }
 
-export function DocumentWriter(_props: DocumentWriterProps) {
-  return null;
+/** An error text that says the document no longer exists (exact case). */
+export const names_not_found = (text: string) => text.includes("NOT_FOUND") || text.includes("not found");
+
+type Buffers = Readonly<Record<string, string>>;
+
+/** The document view: its briefing while it is being scoped, else the document filling in as it is written. */
+export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: DocumentWriterProps) {
+  const shown_key = `${projectUuid}\n${artifactCuid}`;
+  const is_current = use_is_current(shown_key);
+  const [loaded_key, set_loaded_key] = useState(shown_key);
+  const [doc, set_doc] = useState<Artifact | null>(null);
+  const [error, set_error] = useState<string | null>(null);
+  const [buffers, set_buffers] = useState<Buffers>({});
+  const [research_sku, set_research_sku] = useState<string | null>(null);
+  const gone = useRef(onGone);
+  gone.current = onGone;
+  const last_load = useRef(0);
+
+  // Another document (or project) starts from nothing.
+  if (loaded_key !== shown_key) {
+    set_loaded_key(shown_key);
+    set_doc(null);
+    set_error(null);
+    set_buffers({});
+    set_research_sku(null);
+  }
+
+  // Only the newest load for the document shown applies.
+  const load = useCallback(() => {
+    const key = shown_key;
+    const number = ++last_load.current;
+    const newest = () => is_current(key) && number === last_load.current;
+    artifact_get(projectUuid, artifactCuid).then(
+      (reply) => {
+        if (!newest()) return;
+        const artifact = (reply as { artifact?: Artifact } | null)?.artifact ?? null;
+        set_doc(artifact);
+        set_error(null);
+      },
+      (failure: unknown) => {
+        if (!newest()) return;
+        const text = error_text(failure);
+        if (names_not_found(text)) gone.current();
+        else set_error(text);
+      },
+    );
+  }, [projectUuid, artifactCuid, shown_key, is_current]);
+
+  useEffect(() => load(), [load]);
+
+  useEffect(
+    () =>
+      listen_write_ended((ended) => {
+        if (ended.projectUuid === projectUuid && ended.cuid === artifactCuid) load();
+      }),
+    [projectUuid, artifactCuid, load],
+  );
+
+  use_native_event(
+    listen_artifact_progress,
+    (event, progress) => {
+      if (progress.artifactCuid !== artifactCuid) return;
+      const key = typeof progress.key === "string" ? progress.key : null;
+      if (event === "delta" && key !== null) {
+        const piece = typeof progress.markdown === "string" ? progress.markdown : "";
+        set_buffers((shown) => ({ ...shown, [key]: (shown[key] ?? "") + piece }));
+      } else if (event === "section-done") {
+        if (key !== null) set_buffers(({ [key]: _dropped, ...kept }) => kept);
+        load();
+      }
+    },
+    [shown_key],
+  );
+
+  // A write already under way (started from the panel) is followed, not started twice.
+  const write = () => {
+    const key = shown_key;
+    set_doc((shown) => shown && { ...shown, status: "generating" });
+    start_writing(projectUuid, artifactCuid, (failure) => {
+      if (is_current(key)) set_error(error_text(failure));
+    });
+  };
+
+  if (error !== null) {
+    return (
+      <div data-slot="document-view" className="flex flex-col items-start gap-3 p-6">
+        <Button variant="ghost" size="sm" onClick={onBack}>
+          <ArrowLeftIcon aria-hidden="true" />
+          Back to chat
+        </Button>
+        <p className="text-sm text-destructive">{error}</p>
+      </div>
+    );
+  }
+  if (doc === null) {
+    return (
+      <div data-slot="document-view" className="flex flex-1 items-center justify-center p-6">
+        <Spinner label="Loading" />
+      </div>
+    );
+  }
+  if (UNWRITTEN_STATUSES.has(doc.status)) {
+    return (
+      <div data-slot="document-view" className="flex min-h-0 flex-1 flex-col">
+        <DocumentBriefing
+          key={shown_key}
+          projectUuid={projectUuid}
+          cuid={artifactCuid}
+          title={doc.title}
+          onBack={onBack}
+          onWrite={write}
+          onAddResearch={set_research_sku}
+        />
+        <RunDialog
+          projectUuid={projectUuid}
+          projectName={doc.title}
+          sku={research_sku}
+          productName={research_sku ?? ""}
+          onOpenChange={(open) => !open && set_research_sku(null)}
+          onGateReady={() => set_research_sku(null)}
+          onStarted={() => undefined}
+        />
+      </div>
+    );
+  }
+  return (
+    <div data-slot="document-view" className="flex min-h-0 flex-1 flex-col">
+      <WrittenDocument projectUuid={projectUuid} doc={doc} buffers={buffers} onBack={onBack} />
+    </div>
+  );
 }

@@ -146,6 +146,75 @@ export interface UploadProgress {
 export interface UploadFailure {
   name: string;
   error: string;
+/** One entry of the `artifacts_list` answer's `artifacts`. */
+export interface ArtifactSummary {
+  cuid: string;
+  title: string;
+  status: string;
+  generatedAt?: string | null;
+  failureReason?: string | null;
+  [key: string]: unknown;
+}
+
+export interface ArtifactCitation {
+  title?: string | null;
+  [key: string]: unknown;
+}
+
+export interface ArtifactSection {
+  key: string;
+  title: string;
+  status: string;
+  markdown?: string | null;
+  errorMessage?: string | null;
+  gapNote?: string | null;
+  citations?: ArtifactCitation[] | null;
+  [key: string]: unknown;
+}
+
+/** The `artifact` of the `artifact_get` and `artifact_create` answers. */
+export interface Artifact {
+  cuid: string;
+  title: string;
+  status: string;
+  markdown?: string | null;
+  showCitations?: boolean | null;
+  sections?: ArtifactSection[] | null;
+  [key: string]: unknown;
+}
+
+/** One entry of the `artifact_templates` answer's `templates`. */
+export interface DocumentTemplate {
+  cuid: string;
+  sku: string;
+  name: string;
+  description?: string | null;
+  sections?: { key: string; title: string }[] | null;
+  [key: string]: unknown;
+}
+
+export interface BriefTurn {
+  cuid: string;
+  role: string;
+  content: string;
+  [key: string]: unknown;
+}
+
+export interface BriefSuggestion {
+  sku: string;
+  name: string;
+  why?: string | null;
+  orderable?: boolean | null;
+  blockedReason?: string | null;
+  [key: string]: unknown;
+}
+
+/** The answer of `artifact_brief`. */
+export interface BriefReply {
+  complete?: boolean | null;
+  sections?: unknown[] | null;
+  suggestions?: BriefSuggestion[] | null;
+  [key: string]: unknown;
 }
 
 /** The audit of a report or of one compared company. */

@@ -21,8 +21,9 @@ export interface FakeNative {
   /** Names of the calls made so far, event plumbing left out. */
   names(): string[];
   pending(name: string): number;
-  answer(name: string, value: unknown): void;
-  fail(name: string, error: unknown): void;
+  /** Answers the oldest pending call of `name` (whose arguments satisfy `match`, when given). */
+  answer(name: string, value: unknown, match?: (args: CommandArgs) => boolean): void;
+  fail(name: string, error: unknown, match?: (args: CommandArgs) => boolean): void;
   emit(event: string, payload: unknown): void;
   subscriptions: Subscription[];
   /** When set, listen requests wait until the test calls confirm_listens(). */
@@ -43,13 +44,13 @@ export function install_fake_native(): FakeNative {
     auto: new Map(),
     names: () => fake.calls.map((c) => c.name).filter((n) => !n.startsWith("plugin:event|")),
     pending: (name) => queue.filter((p) => p.name === name).length,
-    answer(name, value) {
-      const index = queue.findIndex((p) => p.name === name);
+    answer(name, value, match) {
+      const index = queue.findIndex((p) => p.name === name && (!match || match(p.args)));
       if (index < 0) throw new Error(`no pending call of ${name}`);
       queue.splice(index, 1)[0].resolve(value);
     },
-    fail(name, error) {
-      const index = queue.findIndex((p) => p.name === name);
+    fail(name, error, match) {
+      const index = queue.findIndex((p) => p.name === name && (!match || match(p.args)));
       if (index < 0) throw new Error(`no pending call of ${name}`);
       queue.splice(index, 1)[0].reject(error);
     },

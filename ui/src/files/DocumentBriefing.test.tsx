@@ -1,0 +1,158 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { DocumentBriefing, ready_text, send_failure_shows, type DocumentBriefingProps } from "./DocumentBriefing";
+
+const settle = () => act(flush);
+
+let fake: FakeNative;
+let scrolled: ScrollIntoViewOptions[];
+beforeEach(() => {
+  fake = install_fake_native();
+  scrolled = [];
+  Element.prototype.scrollIntoView = function (options?: boolean | ScrollIntoViewOptions) {
+    scrolled.push(options as ScrollIntoViewOptions);
+  };
+});
+
+async function mount(history: unknown = { turns: [], opener: "Who will read it?" }) {
+  const props: DocumentBriefingProps = {
+    projectUuid: "p1",
+    cuid: "a1",
+    title: "Credit brief",
+    onBack: vi.fn(),
+    onWrite: vi.fn(),
+    onAddResearch: vi.fn(),
+  };
+  render(<DocumentBriefing {...props} />);
+  await settle();
+  fake.answer("artifact_brief_history", history);
+  await settle();
+  return props;
+}
+
+const box = () => screen.getByPlaceholderText("What does this document need to do?") as HTMLTextAreaElement;
+const turn = (cuid: string, role: string, content: string) => ({ cuid, role, content });
+
+function type_and_enter(text: string, shift = false) {
+  fireEvent.change(box(), { target: { value: text } });
+  return fireEvent.keyDown(box(), { key: "Enter", shiftKey: shift });
+}
+
+describe("briefing rules", () => {
+  it.each([
+    { before: 2, reloaded: null, shows: true },
+    { before: 2, reloaded: 2, shows: true },
+    { before: 2, reloaded: 1, shows: true },
+    { before: 2, reloaded: 3, shows: false },
+  ])("a failed send after $before turns, reload $reloaded: error shown $shows", ({ before, reloaded, shows }) => {
+    expect(send_failure_shows(before, reloaded)).toBe(shows);
+  });
+
+  it.each([
+    { sections: null, text: "Ready to write. You can keep talking to change it first." },
+    { sections: [], text: "Ready to write. You can keep talking to change it first." },
+    { sections: [1, 2, 3], text: "Ready to write — 3 sections. You can keep talking to change it first." },
+  ])("ready text with $sections", ({ sections, text }) => {
+    expect(ready_text(sections)).toBe(text);
+  });
+});
+
+describe("the briefing conversation", () => {
+  it("sends on Enter as a pending turn, shows Thinking, then the service's turns and the ready box", async () => {
+    vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
+    const props = await mount();
+    expect(screen.getByText("Who will read it?")).toBeTruthy();
+    const enter = type_and_enter("  For the lenders\nonly  ");
+    expect(enter).toBe(false); // the default (a line break) was prevented
+    await settle();
+    expect(box().value).toBe("");
+    expect(screen.queryByText("Who will read it?")).toBeNull();
+    const pending = document.querySelector("[data-role=user]")!;
+    expect(pending.textContent).toBe("For the lenders\nonly");
+    expect(screen.getByText("Thinking")).toBeTruthy();
+    expect(fake.calls.find((c) => c.name === "artifact_brief")!.args).toEqual({
+      projectUuid: "p1",
+      cuid: "a1",
+      message: "For the lenders\nonly",
+    });
+
+    fake.answer("artifact_brief", {
+      complete: true,
+      sections: [{}, {}],
+      suggestions: [
+        { sku: "peer", name: "Peer comparison", why: "Needs peers", orderable: true },
+        { sku: "forensic", name: "Forensic check", why: "Quality", orderable: false, blockedReason: "Public filers only" },
+      ],
+    });
+    await settle();
+    fake.answer("artifact_brief_history", {
+      turns: [turn("t1", "user", "For the lenders\nonly"), turn("t2", "assistant", "**Noted**")],
+    });
+    await settle();
+    expect(screen.queryByText("Thinking")).toBeNull();
+    expect(document.querySelector("[data-role=assistant] strong")!.textContent).toBe("Noted");
+    expect(screen.getByText("Ready to write — 2 sections. You can keep talking to change it first.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Write it" }));
+    expect(props.onWrite).toHaveBeenCalledTimes(1);
+
+    const blocked = screen.getAllByRole("button", { name: "Add" });
+    expect(blocked[1].hasAttribute("disabled")).toBe(true);
+    expect(blocked[1].getAttribute("title")).toBe("Public filers only");
+    fireEvent.click(blocked[0]);
+    expect(props.onAddResearch).toHaveBeenCalledWith("peer");
+    expect(scrolled.at(-1)).toEqual({ behavior: "smooth", block: "end" });
+  });
+
+  it("shows the user's text as plain text, never as markup", async () => {
+    await mount();
+    type_and_enter("<b>bold?</b>");
+    await settle();
+    expect(document.querySelector("[data-role=user] b")).toBeNull();
+    expect(screen.getByText("<b>bold?</b>")).toBeTruthy();
+  });
+
+  it.each([
+    { name: "blank text", text: "   ", shift: false, sent: 0, prevented: true },
+    { name: "Shift with Enter", text: "a line", shift: true, sent: 0, prevented: false },
+  ])("Enter with $name sends nothing", async ({ text, shift, sent, prevented }) => {
+    await mount();
+    const enter = type_and_enter(text, shift);
+    expect(enter).toBe(!prevented);
+    await settle();
+    expect(fake.pending("artifact_brief")).toBe(sent);
+  });
+
+  it("Enter while a message is being sent adds no line break and sends nothing more", async () => {
+    await mount();
+    type_and_enter("first");
+    await settle();
+    expect(type_and_enter("second")).toBe(false);
+    await settle();
+    expect(fake.pending("artifact_brief")).toBe(1);
+    expect(screen.getByRole("button", { name: "Send" }).hasAttribute("disabled")).toBe(true);
+  });
+
+  it.each([
+    { name: "the service recorded it", reload: "longer", error: false },
+    { name: "the reload fails too", reload: "fail", error: true },
+  ])("a failed send when $name", async ({ reload, error }) => {
+    await mount({ turns: [turn("t1", "user", "Earlier")], opener: null });
+    type_and_enter("Again");
+    await settle();
+    fake.fail("artifact_brief", "request failed: timed out");
+    await settle();
+    if (reload === "fail") fake.fail("artifact_brief_history", "history down");
+    else fake.answer("artifact_brief_history", { turns: [turn("t1", "user", "Earlier"), turn("t2", "user", "Again")] });
+    await settle();
+    expect(screen.queryByText("request failed: timed out") !== null).toBe(error);
+    expect(screen.queryByText("history down")).toBeNull();
+    expect(screen.getByText("Again")).toBeTruthy();
+  });
+
+  it("reopening shows no ready box until a new answer says the brief is complete", async () => {
+    await mount({ turns: [turn("t1", "user", "Scope"), turn("t2", "assistant", "Done")], opener: "Hidden" });
+    expect(screen.queryByText(/Ready to write/)).toBeNull();
+    expect(screen.queryByText("Hidden")).toBeNull();
+  });
+});
