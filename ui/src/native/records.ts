@@ -146,6 +146,8 @@ export interface UploadProgress {
 export interface UploadFailure {
   name: string;
   error: string;
+}
+
 /** One entry of the `artifacts_list` answer's `artifacts`. */
 export interface ArtifactSummary {
   cuid: string;
