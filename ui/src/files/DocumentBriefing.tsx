@@ -4,9 +4,10 @@ import type { BriefReply, BriefSuggestion, BriefTurn } from "../native/records";
 import { render_markdown } from "../markdown/render_markdown";
 import { error_text } from "../frame/shell_state";
 import { Button } from "../kit/Button";
-import { ArrowLeftIcon, SendIcon } from "../kit/icons";
+import { SendIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { use_is_current } from "../kit/use_is_current";
+import { DocumentHeader } from "./BackToChat";
 import { NoteCapture } from "./NoteCapture";
 
 export interface DocumentBriefingProps {
@@ -116,14 +117,9 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
 
   return (
     <div data-slot="document-briefing" className="flex min-h-0 flex-1 flex-col">
-      <header className="flex items-center gap-2 border-b px-4 py-2">
-        <Button variant="ghost" size="sm" onClick={onBack}>
-          <ArrowLeftIcon aria-hidden="true" />
-          Back to chat
-        </Button>
-        <h1 className="flex-1 truncate text-base font-semibold">{title}</h1>
+      <DocumentHeader title={title} onBack={onBack}>
         <span className="text-xs text-muted-foreground">Briefing</span>
-      </header>
+      </DocumentHeader>
       <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-6 py-4">
         {turns.length === 0 && opener !== null && (
           <NoteCapture source="document" label={title} projectUuid={projectUuid}>

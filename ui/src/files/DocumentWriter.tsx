@@ -4,10 +4,9 @@ import type { Artifact } from "../native/records";
 import { use_native_event } from "../native/use_native_event";
 import { error_text } from "../frame/shell_state";
 import { RunDialog } from "../projects/RunDialog";
-import { Button } from "../kit/Button";
-import { ArrowLeftIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { use_is_current } from "../kit/use_is_current";
+import { BackToChatButton } from "./BackToChat";
 import { DocumentBriefing } from "./DocumentBriefing";
 import { UNWRITTEN_STATUSES } from "./document_status";
 import { WrittenDocument } from "./WrittenDocument";
@@ -106,10 +105,7 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
   if (error !== null) {
     return (
       <div data-slot="document-view" className="flex flex-col items-start gap-3 p-6">
-        <Button variant="ghost" size="sm" onClick={onBack}>
-          <ArrowLeftIcon aria-hidden="true" />
-          Back to chat
-        </Button>
+        <BackToChatButton onBack={onBack} />
         <p className="text-sm text-destructive">{error}</p>
       </div>
     );

@@ -1,8 +1,8 @@
 import { render_markdown } from "../markdown/render_markdown";
 import type { Artifact } from "../native/records";
-import { Button } from "../kit/Button";
-import { ArrowLeftIcon, CircleAlertIcon } from "../kit/icons";
+import { CircleAlertIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
+import { DocumentHeader } from "./BackToChat";
 import { NoteCapture } from "./NoteCapture";
 import { citation_titles, gap_note_text, section_body } from "./document_sections";
 
@@ -16,18 +16,13 @@ export interface WrittenDocumentProps {
 export function WrittenDocument({ projectUuid, doc, buffers, onBack }: WrittenDocumentProps) {
   return (
     <article data-slot="written-document" className="flex min-h-0 flex-1 flex-col">
-      <header className="flex items-center gap-2 border-b px-4 py-2">
-        <Button variant="ghost" size="sm" onClick={onBack}>
-          <ArrowLeftIcon aria-hidden="true" />
-          Back to chat
-        </Button>
-        <h1 className="flex-1 truncate text-base font-semibold">{doc.title}</h1>
+      <DocumentHeader title={doc.title} onBack={onBack}>
         {doc.status === "generating" && (
           <span className="flex items-center gap-1 text-sm text-muted-foreground">
             <Spinner /> Writing
           </span>
         )}
-      </header>
+      </DocumentHeader>
       <div className="min-h-0 flex-1 overflow-y-auto px-6 py-4">
         <NoteCapture source="document" label={doc.title} projectUuid={projectUuid}>
           {(doc.sections ?? []).map((section) => {
