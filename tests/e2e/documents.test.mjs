@@ -10,6 +10,7 @@ import { test } from "node:test";
 
 import { withSignedInApp } from "./lib/session.mjs";
 
+const HALVORSEN = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e01";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Waits until the scripted dialog has been asked `count` times.
@@ -123,6 +124,18 @@ test("Download PDF saves where the dialog says; a missing folder shows the write
       };
       const lines = () =>
         app.execute(`return [...document.querySelectorAll("[data-slot=documents-panel] p")].map((p) => p.textContent).filter((t) => /^(Saved to|Could not)/.test(t))`);
+
+      // Copy: the text is read from the service first, then written to the clipboard.
+      const title = await app.execute(`return document.querySelector(arguments[0] + " [data-slot=row-title]").textContent`, [row]);
+      assert.ok(await clickLabel(app, row, "Copy raw markdown"));
+      await app.waitFor(
+        `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(${JSON.stringify(`${title} content saved to your clipboard.`)}))`,
+        20000,
+      );
+      const article = JSON.parse((await app.invoke("artifact_get", { projectUuid: HALVORSEN, cuid })).body).artifact;
+      const pasted = await app.execute(`return navigator.clipboard.readText().then((t) => t, (e) => "refused: " + e)`);
+      assert.equal(pasted, article.markdown.trim());
+      assert.deepEqual(await lines(), []);
 
       appendFileSync(script, JSON.stringify(saved) + "\n");
       await downloadPdf();

@@ -56,7 +56,7 @@ export function DocumentRow(props: DocumentRowProps) {
         <RowIcon status={doc.status} />
       </span>
       <span className="flex min-w-0 flex-1 flex-col">
-        <span className="truncate font-medium">{doc.title}</span>
+        <span data-slot="row-title" className="truncate font-medium">{doc.title}</span>
         <span data-slot="row-state" className="truncate text-xs text-muted-foreground">
           {row_state_line(doc, props.writingKey)}
         </span>
