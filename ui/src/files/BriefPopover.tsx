@@ -57,7 +57,7 @@ export function BriefPopover({ projectUuid, document }: BriefPopoverProps) {
       <PopoverContent className="w-72 text-sm">
         <h3 className="mb-2 font-medium">{document.title}</h3>
         {shown.kind === "loading" ? (
-          <Spinner label="Loading" />
+          <Spinner role="status" aria-label="Loading" aria-hidden={false} />
         ) : (
           <p className={shown.kind === "error" ? "text-destructive" : "whitespace-pre-wrap text-muted-foreground"}>
             {shown.text}

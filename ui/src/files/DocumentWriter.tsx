@@ -5,6 +5,7 @@ import { use_native_event } from "../native/use_native_event";
 import { error_text } from "../frame/shell_state";
 import { RunDialog } from "../projects/RunDialog";
 import { Spinner } from "../kit/Spinner";
+import { ReplyOrder } from "../kit/reply_order";
 import { use_is_current } from "../kit/use_is_current";
 import { BackToChatButton } from "./BackToChat";
 import { DocumentBriefing } from "./DocumentBriefing";
@@ -35,7 +36,7 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
   const [research_sku, set_research_sku] = useState<string | null>(null);
   const gone = useRef(onGone);
   gone.current = onGone;
-  const last_load = useRef(0);
+  const load_order = useRef(new ReplyOrder());
 
   // Another document (or project) starts from nothing.
   if (loaded_key !== shown_key) {
@@ -46,11 +47,11 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
     set_research_sku(null);
   }
 
-  // Only the newest load for the document shown applies.
+  // Loads apply only for the document shown, and never older over newer.
   const load = useCallback(() => {
     const key = shown_key;
-    const number = ++last_load.current;
-    const newest = () => is_current(key) && number === last_load.current;
+    const number = load_order.current.next();
+    const newest = () => is_current(key) && load_order.current.take(number);
     artifact_get(projectUuid, artifactCuid).then(
       (reply) => {
         if (!newest()) return;
@@ -113,7 +114,7 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
   if (doc === null) {
     return (
       <div data-slot="document-view" className="flex flex-1 items-center justify-center p-6">
-        <Spinner label="Loading" />
+        <Spinner role="status" aria-label="Loading" aria-hidden={false} />
       </div>
     );
   }

@@ -220,7 +220,11 @@ describe("removing", () => {
 });
 
 describe("saving and copying", () => {
-  const save_pdf = (cuid: string) => fireEvent.click(within(row(cuid)).getByRole("button", { name: "Download PDF" }));
+  const save_as = (cuid: string, label: string) => {
+    fireEvent.keyDown(within(row(cuid)).getByRole("button", { name: "Download as…" }), { key: "Enter" });
+    fireEvent.click(screen.getByRole("menuitem", { name: label }));
+  };
+  const save_pdf = (cuid: string) => save_as(cuid, "Download PDF");
   const busy = (cuid: string) => within(row(cuid)).getByRole("button", { name: "Copy raw markdown" }).hasAttribute("disabled");
 
   it("two rows save at once; each end clears only its own row", async () => {
@@ -264,7 +268,7 @@ describe("saving and copying", () => {
   it("Download MD saves the document's text under a safe name", async () => {
     mount();
     await open_with([summary("a", "ready")]);
-    fireEvent.click(within(row("a")).getByRole("button", { name: "Download MD" }));
+    save_as("a", "Download MD");
     await settle();
     fake.answer("artifact_get", { artifact: { cuid: "a", title: "Q2/memo", markdown: "\n## Body\n" } });
     await settle();

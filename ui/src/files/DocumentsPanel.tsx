@@ -14,8 +14,10 @@ import { Button } from "../kit/Button";
 import { PlusIcon } from "../kit/icons";
 import { safe_file_name } from "../kit/safe_file_name";
 import { toast } from "../kit/Toaster";
+import { ReplyOrder } from "../kit/reply_order";
+import { use_interval } from "../kit/use_interval";
 import { use_is_current } from "../kit/use_is_current";
-import { copy_to_clipboard } from "../kit/clipboard";
+import { copy_text } from "../kit/clipboard";
 import { check_can_create } from "./can_create";
 import { DocumentRow, type RowBusy, type SaveFormat } from "./DocumentRow";
 import { markdown_file_text } from "./document_rows";
@@ -66,22 +68,22 @@ export function DocumentsPanel({ projectUuid, selectedCuid, onOpen, onGone }: Do
   selected.current = selectedCuid;
   const gone = useRef(onGone);
   gone.current = onGone;
-  const last_load = useRef(0);
+  const list_order = useRef(new ReplyOrder());
 
   const load = useCallback((): Promise<void> => {
     const project = projectUuid;
-    const number = ++last_load.current;
-    const newest = () => is_current(project) && number === last_load.current;
+    const number = list_order.current.next();
+    const applies = () => is_current(project) && list_order.current.take(number);
     return artifacts_list(project).then(
       (reply) => {
-        if (!newest()) return;
+        if (!applies()) return;
         const listed = artifacts_of(reply);
         set_documents(listed);
         const open = selected.current;
         if (open !== null && !listed.some((doc) => doc.cuid === open)) gone.current();
       },
       (failure: unknown) => {
-        if (newest()) set_error(error_text(failure));
+        if (applies()) set_error(error_text(failure));
       },
     );
   }, [projectUuid, is_current]);
@@ -107,18 +109,14 @@ export function DocumentsPanel({ projectUuid, selectedCuid, onOpen, onGone }: Do
     [projectUuid, load],
   );
 
-  useEffect(() => {
-    let timer: ReturnType<typeof setInterval> | undefined;
-    const check = () =>
-      void check_can_create(projectUuid).then((answer) => {
-        if (answer === null || !is_current(projectUuid)) return;
-        set_can_create((known) => known === true || answer);
-        if (answer) clearInterval(timer);
-      });
-    check();
-    timer = setInterval(check, CAN_CREATE_EVERY_MS);
-    return () => clearInterval(timer);
-  }, [projectUuid, is_current]);
+  const check = () => {
+    const project = projectUuid;
+    void check_can_create(project).then((answer) => {
+      if (answer !== null && is_current(project)) set_can_create((known) => known === true || answer);
+    });
+  };
+  useEffect(check, [projectUuid]); // eslint-disable-line react-hooks/exhaustive-deps
+  use_interval(check, CAN_CREATE_EVERY_MS, can_create !== true);
 
   useEffect(() => {
     if (!documents.some((doc) => doc.status === "generating")) return;
@@ -154,7 +152,7 @@ export function DocumentsPanel({ projectUuid, selectedCuid, onOpen, onGone }: Do
     set_error(null);
     mark_busy(doc.cuid, "copying");
     const text = artifact_get(project, doc.cuid).then((reply) => (artifact_of(reply)?.markdown ?? "").trim());
-    copy_to_clipboard(text)
+    copy_text(text)
       .then(
         () => toast.success(`${doc.title} content saved to your clipboard.`),
         (failure: unknown) => {
