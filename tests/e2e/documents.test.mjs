@@ -42,6 +42,25 @@ const clickLabel = (app, scope, label) =>
     [scope, label],
   );
 
+// What the system clipboard holds, pasted with Ctrl+V into a text box of the
+// page: the page itself may not read the clipboard.
+async function pasteClipboard(app) {
+  await app.execute(
+    `const box = document.createElement("textarea");
+     box.id = "paste-target";
+     box.style.cssText = "position:fixed;top:0;left:0;z-index:9999;width:200px;height:40px";
+     document.body.append(box);
+     return true;`,
+  );
+  const found = await app.command("POST", "/element", { using: "css selector", value: "#paste-target" });
+  const id = Object.values(found)[0];
+  await app.command("POST", `/element/${id}/click`, {});
+  await app.command("POST", `/element/${id}/value`, { text: "\uE009v\uE000" });
+  const pasted = await app.waitFor(`return document.querySelector("#paste-target").value`);
+  await app.execute(`document.querySelector("#paste-target").remove(); return true;`);
+  return pasted;
+}
+
 async function openHalvorsen(app) {
   await app.waitFor(`return [...document.querySelectorAll("button, a")].some((e) => e.textContent.includes("Halvorsen Marine"))`);
   await app.execute(
@@ -125,16 +144,15 @@ test("Download PDF saves where the dialog says; a missing folder shows the write
       const lines = () =>
         app.execute(`return [...document.querySelectorAll("[data-slot=documents-panel] p")].map((p) => p.textContent).filter((t) => /^(Saved to|Could not)/.test(t))`);
 
-      // Copy: the text is read from the service first, then written to the clipboard.
+      // Copy, clicked as a person clicks: the text is read from the service, then lands on the clipboard.
       const title = await app.execute(`return document.querySelector(arguments[0] + " [data-slot=row-title]").textContent`, [row]);
-      assert.ok(await clickLabel(app, row, "Copy raw markdown"));
+      await app.click(`${row} [aria-label="Copy raw markdown"]`);
       await app.waitFor(
         `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(${JSON.stringify(`${title} content saved to your clipboard.`)}))`,
         20000,
       );
       const article = JSON.parse((await app.invoke("artifact_get", { projectUuid: HALVORSEN, cuid })).body).artifact;
-      const pasted = await app.execute(`return navigator.clipboard.readText().then((t) => t, (e) => "refused: " + e)`);
-      assert.equal(pasted, article.markdown.trim());
+      assert.equal(await pasteClipboard(app), article.markdown.trim());
       assert.deepEqual(await lines(), []);
 
       appendFileSync(script, JSON.stringify(saved) + "\n");

@@ -91,6 +91,11 @@ void mark_partial(Json& a) {
     sections[1]["errorMessage"] = "The writer stopped before this section was finished.";
     sections.back()["status"] = "thin";
     sections.back()["gapNote"] = "coverage_low";
+    std::string whole = "# " + a["title"].get<std::string>() + "\n\n";
+    for (const Json& s : sections)
+        if (s["markdown"].is_string())
+            whole += "## " + s["title"].get<std::string>() + "\n\n" + s["markdown"].get<std::string>() + "\n";
+    a["markdown"] = whole;
     a["status"] = "partial";
 }
 

@@ -160,6 +160,14 @@ export class App {
     }
   }
 
+  // Clicks the first element matching a CSS selector as a person would: a
+  // trusted click through WebDriver, with the user activation that brings
+  // (a script's element.click() has none, so the clipboard refuses it).
+  async click(selector) {
+    const found = await this.command("POST", "/element", { using: "css selector", value: selector });
+    await this.command("POST", `/element/${Object.values(found)[0]}/click`, {});
+  }
+
   // Calls a native command the way the page does.
   invoke(name, args = {}) {
     return this.execute(
