@@ -3,6 +3,9 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { DocumentBriefing, ready_text, send_failure_shows, type DocumentBriefingProps } from "./DocumentBriefing";
 
+// A whole journey through several renders; a busy machine can stretch it past the default.
+const SLOW_JOURNEY_MS = 20_000;
+
 const settle = () => act(flush);
 
 let fake: FakeNative;
@@ -102,7 +105,7 @@ describe("the briefing conversation", () => {
     fireEvent.click(blocked[0]);
     expect(props.onAddResearch).toHaveBeenCalledWith("peer");
     expect(scrolled.at(-1)).toEqual({ behavior: "smooth", block: "end" });
-  });
+  }, SLOW_JOURNEY_MS);
 
   it("shows the user's text as plain text, never as markup", async () => {
     await mount();

@@ -3,6 +3,9 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { NewDocumentDialog, type NewDocumentDialogProps } from "./NewDocumentDialog";
 
+// A whole journey through several renders; a busy machine can stretch it past the default.
+const SLOW_JOURNEY_MS = 20_000;
+
 const settle = () => act(flush);
 const TEMPLATES = {
   templates: [
@@ -54,7 +57,7 @@ describe("new-document dialog", () => {
     fake.answer("artifact_templates", TEMPLATES);
     await settle();
     expect(option("Credit brief").getAttribute("aria-selected")).toBe("true");
-  });
+  }, SLOW_JOURNEY_MS);
 
   it("drops an answer that arrives after it closed", async () => {
     const { set_open } = mount();

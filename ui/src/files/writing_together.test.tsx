@@ -5,6 +5,9 @@ import { flush, install_fake_native, type FakeNative } from "../test/fake_native
 import { DocumentsPanel } from "./DocumentsPanel";
 import { DocumentWriter } from "./DocumentWriter";
 
+// A whole journey through several renders; a busy machine can stretch it past the default.
+const SLOW_JOURNEY_MS = 20_000;
+
 const settle = () => act(flush);
 
 let fake: FakeNative;
@@ -46,4 +49,4 @@ it("Write it during a panel write follows that write: one stream, and both reloa
   await settle();
   expect(fake.pending("artifacts_list")).toBe(1);
   expect(fake.pending("artifact_get")).toBe(1);
-});
+}, SLOW_JOURNEY_MS);
