@@ -182,7 +182,7 @@ TEST_F(ServiceStandinTest, the_demo_service_answers_every_command) {
         {"billing_wallet", Json::object()},
         {"billing_plans", Json::object()},
         {"billing_agents_quote", {{"quantity", 30}}},
-        {"billing_purchase_intent", {{"planKey", "team"}}},
+        {"billing_purchase_intent", {{"planKey", "analyst"}}},
         {"billing_agents_purchase_intent", {{"quantity", 5}}},
         {"billing_wallet_setup_intent", Json::object()},
         {"billing_pay_saved_card", {{"kind", "agents"}, {"quantity", 5}, {"requestId", "req-1"}}},

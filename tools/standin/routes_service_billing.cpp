@@ -21,9 +21,10 @@ constexpr double kIntentSettles = 3;
 Json plan_records() {
     return Json::array({
         {{"key", "payg"}, {"kind", "payg"}, {"name", "Pay as you go"}, {"priceCents", 900}, {"includedAgents", 1}},
-        {{"key", "starter"}, {"kind", "bundle"}, {"name", "Starter"}, {"priceCents", 19900}, {"includedAgents", 25}},
-        {{"key", "team"}, {"kind", "bundle"}, {"name", "Team"}, {"priceCents", 69900}, {"includedAgents", 100}},
-        {{"key", "scale"}, {"kind", "bundle"}, {"name", "Scale"}, {"priceCents", 299900}, {"includedAgents", 500}},
+        {{"key", "research"}, {"kind", "bundle"}, {"name", "Researcher"}, {"priceCents", 19900}, {"includedAgents", 25}},
+        {{"key", "analyst"}, {"kind", "bundle"}, {"name", "Analyst"}, {"priceCents", 69900}, {"includedAgents", 100}},
+        {{"key", "professional"}, {"kind", "bundle"}, {"name", "Pro"}, {"priceCents", 159900}, {"includedAgents", 250}},
+        {{"key", "founding"}, {"kind", "bundle"}, {"name", "Founder"}, {"priceCents", 299900}, {"includedAgents", 500}},
     });
 }
 
@@ -152,8 +153,8 @@ void seed_billing(State& state, double now) {
     const Json halvorsen = {{"uuid", "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e01"}, {"name", "Halvorsen Marine"}};
     const Json copperline = {{"uuid", "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e02"}, {"name", "Copperline Logistics"}};
     add_entry(state, now - 60 * kDay, "grant", 10, nullptr, "Welcome agents");
-    add_entry(state, now - 58 * kDay, "purchase", 100, 69900, "Team bundle", nullptr, nullptr, nullptr, true);
-    add_entry(state, now - 50 * kDay, "failed_charge", 0, 19900, "Starter bundle — the card was declined");
+    add_entry(state, now - 58 * kDay, "purchase", 100, 69900, "Analyst bundle", nullptr, nullptr, nullptr, true);
+    add_entry(state, now - 50 * kDay, "failed_charge", 0, 19900, "Researcher bundle — the card was declined");
     // Research on projects that have since been removed.
     const char* old_reports[] = {"Company deep dive", "Management background", "Market map"};
     for (int i = 0; i < 20; ++i)
@@ -318,6 +319,14 @@ void add_billing_routes(Routes& routes, State& state) {
         std::lock_guard lock(state.mutex);
         state.data["wallet"]["balance"] = body["balance"].get<std::int64_t>();
         send_json(res, 200, public_copy(state.data["wallet"]));
+    });
+
+    // Test builds name the stand-in as the payment provider's frame host: this
+    // page, loaded in a frame of the program's page, tells its parent it ran.
+    routes.get("/hooks/frame", [](const httplib::Request&, httplib::Response& res, const Captures&) {
+        res.set_content("<!doctype html><meta charset=\"utf-8\"><title>Frame</title><p>frame</p>"
+                        "<script>parent.postMessage({frame: \"loaded\", href: location.href}, \"*\");</script>",
+                        "text/html; charset=utf-8");
     });
 
     // The receipt page the browser opens (no sign-in, like a payment provider's receipt link).

@@ -17,15 +17,23 @@ gboolean run_posted(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+constexpr const char* kLoadFailedKey = "vaxel-load-failed";
+
+// A refused or failed load still ends with "finished"; only a load that did
+// not fail counts as the page being loaded.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, gpointer) {
+    g_object_set_data(G_OBJECT(view), kLoadFailedKey, GINT_TO_POINTER(1));
+    return FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_STARTED) g_object_set_data(G_OBJECT(view), kLoadFailedKey, nullptr);
 #if VAXEL_TEST_BUILD
     // The whole-program tests and the benchmark wait for this line.
-    if (event == WEBKIT_LOAD_FINISHED) {
+    if (event == WEBKIT_LOAD_FINISHED && !g_object_get_data(G_OBJECT(view), kLoadFailedKey)) {
         std::printf("page: loaded\n");
         std::fflush(stdout);
     }
-#else
-    (void)event;
 #endif
 }
 
@@ -157,6 +165,13 @@ WebKitWebContext* GtkApp::create_web_context() {
     register_ipc_scheme(ctx, *this);
 
 #if VAXEL_TEST_BUILD
+    // Frames the page loads from the stand-in (it plays the payment provider's
+    // hooks host) carry the build's own test certificate.
+    const std::string server_pem = std::string(VAXEL_TEST_CA_DIR) + "/server.pem";
+    if (GTlsCertificate* cert = g_tls_certificate_new_from_file(server_pem.c_str(), nullptr)) {
+        webkit_web_context_allow_tls_certificate_for_host(ctx, cert, "127.0.0.1");
+        g_object_unref(cert);
+    }
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(ctx, TRUE);
         g_signal_connect(ctx, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -204,6 +219,7 @@ void GtkApp::open_main_window() {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     guard_navigation(web_view_);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     const std::string uri = std::string(kPageOrigin) + "/" + config.url;

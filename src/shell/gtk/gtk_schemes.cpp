@@ -133,6 +133,16 @@ bool same_origin(const char* uri) {
     return uri && (std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 || std::strcmp(uri, kPageOrigin) == 0);
 }
 
+bool web_address(const char* uri) {
+    return uri && (g_ascii_strncasecmp(uri, "https:", 6) == 0 || g_ascii_strncasecmp(uri, "http:", 5) == 0);
+}
+
+// Navigations: WebKit names no frame here (every iframe's name reads null too),
+// so this stage admits the page's own origin and web addresses, which the
+// policy's frame-src narrows to the payment provider's frames (and whatever
+// their nested card-verification frames load), and refuses every other scheme
+// (about:blank, about:srcdoc, data:, file:). Only the response stage knows
+// the frame: there the window's own document must stay on the page's origin.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -143,15 +153,21 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
             WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            // A frame inside the page (the payment provider's) is governed by the
-            // policy's frame-src; only the window's own page must stay home.
-            const bool main_frame = webkit_navigation_action_get_frame_name(action) == nullptr;
-            if (same_origin(uri) || !main_frame) {
+            if (same_origin(uri) || web_address(uri)) {
                 webkit_policy_decision_use(decision);
             } else {
                 webkit_policy_decision_ignore(decision);
             }
             return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+            if (webkit_response_policy_decision_is_main_frame_main_resource(response) && !same_origin(uri)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+            return FALSE;
         }
         default:
             return FALSE;

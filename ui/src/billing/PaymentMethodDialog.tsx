@@ -1,5 +1,63 @@
+// Saves a card with the payment provider, or replaces the one on file.
+import { useEffect, useState } from "react";
+import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../kit/Dialog";
+import { billing_wallet_setup_intent } from "../native/command_bindings";
 import type { PaymentMethodDialogProps } from "../frame/mount_points";
+import { PaymentForm } from "./PaymentForm";
 
-export function PaymentMethodDialog(_props: PaymentMethodDialogProps) {
-  return null;
+export function PaymentMethodDialog(props: PaymentMethodDialogProps) {
+  return (
+    <Dialog open={props.open} onOpenChange={props.onOpenChange}>
+      {props.open && <PaymentMethodContent {...props} />}
+    </Dialog>
+  );
+}
+
+// Mounted only while open: closing clears the setup and its error.
+function PaymentMethodContent({ onOpenChange, publishableKey, onSaved, replacing = false }: PaymentMethodDialogProps) {
+  const [client_secret, set_client_secret] = useState<string | null>(null);
+  const [error, set_error] = useState<string | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    billing_wallet_setup_intent().then(
+      (reply) => current && set_client_secret(reply.clientSecret),
+      (failure) => current && set_error(String(failure)),
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
+
+  let body;
+  if (error) body = <p className="text-sm text-destructive">{error}</p>;
+  else if (!client_secret || !publishableKey) body = <p className="text-sm text-muted-foreground">Loading…</p>;
+  else
+    body = (
+      <PaymentForm
+        publishableKey={publishableKey}
+        clientSecret={client_secret}
+        mode="setup"
+        submitLabel="Save card"
+        onCancel={() => onOpenChange(false)}
+        onSuccess={() => {
+          onOpenChange(false);
+          onSaved();
+        }}
+      />
+    );
+
+  return (
+    <DialogContent>
+      <DialogHeader>
+        <DialogTitle>{replacing ? "Update payment method" : "Add a payment method"}</DialogTitle>
+        <DialogDescription>
+          {replacing
+            ? "Your current card is replaced once the new one is saved. You won't be charged now."
+            : "Saved securely with Stripe. You won't be charged until you use it."}
+        </DialogDescription>
+      </DialogHeader>
+      {body}
+    </DialogContent>
+  );
 }

@@ -161,20 +161,25 @@ export function Rail(props: RailProps) {
           props.onProjectRemoved(uuid);
         }}
       />
-      <OverageDialog
-        agentsNeeded={agents_needed}
-        onOpenChange={(open) => !open && set_agents_needed(null)}
-        publishableKey={wallet.publishableKey}
-        card={wallet.card}
-        onResolved={wallet.refreshAfterPurchase}
-        onNeedsCard={() => set_payment_open(true)}
-      />
-      <PaymentMethodDialog
-        open={payment_open}
-        onOpenChange={set_payment_open}
-        publishableKey={wallet.publishableKey}
-        onSaved={wallet.refreshAfterCardSaved}
-      />
+      {/* The billing dialogs' code loads the first time one opens. */}
+      {agents_needed !== null && (
+        <OverageDialog
+          agentsNeeded={agents_needed}
+          onOpenChange={(open) => !open && set_agents_needed(null)}
+          publishableKey={wallet.publishableKey}
+          card={wallet.card}
+          onResolved={wallet.refreshAfterPurchase}
+          onNeedsCard={() => set_payment_open(true)}
+        />
+      )}
+      {payment_open && (
+        <PaymentMethodDialog
+          open={payment_open}
+          onOpenChange={set_payment_open}
+          publishableKey={wallet.publishableKey}
+          onSaved={wallet.refreshAfterCardSaved}
+        />
+      )}
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // Each screen's code is loaded when it first shows (see lazy_screen); the
 // properties the frame passes are declared here and implemented by the screens
 // in ui/src/projects, ui/src/feeds and ui/src/billing.
-import type { ProjectListItem, UserProfile } from "../native/records";
+import type { ProjectListItem, SavedCard, UserProfile } from "../native/records";
 import { lazy_screen } from "./lazy_screen";
 
 export interface HomePageProps {
@@ -80,7 +80,7 @@ export interface OverageDialogProps {
   agentsNeeded: number | null;
   onOpenChange: (open: boolean) => void;
   publishableKey: string | null;
-  card: unknown;
+  card: SavedCard | null;
   onResolved: () => void;
   onNeedsCard: () => void;
 }
@@ -94,6 +94,8 @@ export interface PaymentMethodDialogProps {
   onOpenChange: (open: boolean) => void;
   publishableKey: string | null;
   onSaved: () => void;
+  /** Titles the dialog for replacing the card on file. */
+  replacing?: boolean;
 }
 export const PaymentMethodDialog = lazy_screen(
   () => import("../billing/PaymentMethodDialog"),

@@ -2,14 +2,22 @@
 // hears. Screens reach the native side only through these.
 import { invoke_command, listen_event, type Unsubscribe } from "./ipc";
 import type {
+  AgentsQuote,
   AuthStatus,
   BriefItem,
+  ChargeResult,
+  IntentReply,
+  LedgerPage,
   LinkPreview,
   ListAnswer,
+  OveragePreview,
+  Plan,
   ProjectListItem,
+  ReceiptLink,
   ReportDetail,
   SessionInfo,
   UserProfile,
+  Wallet,
 } from "./records";
 
 /** Extensions accepted by the upload picker, in the picker's order. */
@@ -167,13 +175,14 @@ export const open_external = (url: string) => invoke_command<null>("open_externa
 export const link_preview = (url: string) => invoke_command<LinkPreview>("link_preview", { url });
 
 // ---- Billing ----
-export const billing_wallet = () => invoke_command("billing_wallet");
-export const billing_plans = () => invoke_command("billing_plans");
-export const billing_wallet_setup_intent = () => invoke_command("billing_wallet_setup_intent");
-export const billing_purchase_intent = (planKey: string) => invoke_command("billing_purchase_intent", { planKey });
-export const billing_agents_quote = (quantity: number) => invoke_command("billing_agents_quote", { quantity });
+export const billing_wallet = () => invoke_command<Wallet>("billing_wallet");
+export const billing_plans = () => invoke_command<{ plans: Plan[] }>("billing_plans");
+export const billing_wallet_setup_intent = () => invoke_command<IntentReply>("billing_wallet_setup_intent");
+export const billing_purchase_intent = (planKey: string) =>
+  invoke_command<IntentReply>("billing_purchase_intent", { planKey });
+export const billing_agents_quote = (quantity: number) => invoke_command<AgentsQuote>("billing_agents_quote", { quantity });
 export const billing_agents_purchase_intent = (quantity: number) =>
-  invoke_command("billing_agents_purchase_intent", { quantity });
+  invoke_command<IntentReply>("billing_agents_purchase_intent", { quantity });
 
 export interface SavedCardOrder {
   kind: string;
@@ -181,18 +190,19 @@ export interface SavedCardOrder {
   quantity?: number | null;
 }
 export const billing_pay_saved_card = (order: SavedCardOrder, requestId: string) =>
-  invoke_command("billing_pay_saved_card", {
+  invoke_command<ChargeResult>("billing_pay_saved_card", {
     kind: order.kind,
     planKey: order.kind === "bundle" ? or_null(order.planKey) : null,
     quantity: order.kind === "agents" ? or_null(order.quantity) : null,
     requestId,
   });
 export const billing_overage_preview = (agentsNeeded: number) =>
-  invoke_command("billing_overage_preview", { agentsNeeded });
-export const billing_overage_confirm = (previewId: string) => invoke_command("billing_overage_confirm", { previewId });
+  invoke_command<OveragePreview>("billing_overage_preview", { agentsNeeded });
+export const billing_overage_confirm = (previewId: string) =>
+  invoke_command<ChargeResult>("billing_overage_confirm", { previewId });
 export const billing_ledger = (filter: unknown, limit: number, cursor?: string | null) =>
-  invoke_command("billing_ledger", { filter, limit, cursor: or_null(cursor) });
-export const billing_receipt = (entryId: string) => invoke_command("billing_receipt", { entryId });
+  invoke_command<LedgerPage>("billing_ledger", { filter, limit, cursor: or_null(cursor) });
+export const billing_receipt = (entryId: string) => invoke_command<ReceiptLink>("billing_receipt", { entryId });
 export const billing_card_remove = () => invoke_command("billing_card_remove");
 
 // ---- Events ----

@@ -273,4 +273,76 @@ export interface LinkPreview {
   description: string | null;
   site_name: string | null;
   note: string | null;
+
+/** The card on file, as the wallet carries it. */
+export interface SavedCard {
+  brand?: string | null;
+  last4?: string | null;
+  expMonth?: number | null;
+  expYear?: number | null;
+}
+
+/** The agent wallet (`billing_wallet`). */
+export interface Wallet {
+  balance: number;
+  status: string;
+  card: SavedCard | null;
+  publishableKey: string;
+  agentsRun?: number;
+  [key: string]: unknown;
+}
+
+/** One plan of `billing_plans`; for "payg" `priceCents` is the price of one agent. */
+export interface Plan {
+  key: string;
+  kind: string;
+  name: string;
+  priceCents: number;
+  includedAgents: number;
+}
+
+export interface AgentsQuote {
+  unitPriceCents: number;
+  totalCents: number;
+}
+
+/** The client secret of a card payment or a card setup at the payment provider. */
+export interface IntentReply {
+  clientSecret: string;
+}
+
+/** A saved-card or overage charge: "succeeded", "requires_action", "no_card", or a failure. */
+export interface ChargeResult {
+  status: string;
+  clientSecret?: string | null;
+  message?: string | null;
+}
+
+export interface OveragePreview {
+  previewId: string;
+  unitPriceCents: number;
+  totalCents: number;
+}
+
+export interface LedgerEntry {
+  id: string;
+  type: string;
+  createdAt: string;
+  deltaAgents: number;
+  amountCents: number | null;
+  balanceAfter: number;
+  description: string;
+  item: string | null;
+  report: { name: string } | null;
+  project: { uuid: string; name: string } | null;
+  hasReceipt: boolean;
+}
+
+export interface LedgerPage {
+  entries: LedgerEntry[];
+  nextCursor: string | null;
+}
+
+export interface ReceiptLink {
+  url: string;
 }

@@ -1,0 +1,48 @@
+// The payment provider's card form lives in frames inside the page: a frame
+// from an admitted host loads, while the window's own document never leaves
+// the page's origin (a web address, about:blank or about:srcdoc).
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { withApp } from "./lib/app.mjs";
+import { ownStandin } from "./lib/session.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Test builds name the stand-in as the provider's frame host.
+const FRAME_URL = "https://127.0.0.1:48443/hooks/frame";
+
+test("a frame from the provider's host loads; the window's own navigations away are refused", async (t) => {
+  const standin = await ownStandin(t);
+  if (!standin) return;
+  try {
+    await withApp(async (app) => {
+      const message = await app.execute(`
+        return new Promise((resolve) => {
+          const timer = setTimeout(() => resolve(null), 10000);
+          window.addEventListener("message", (event) => {
+            if (event.data && event.data.frame === "loaded") {
+              clearTimeout(timer);
+              resolve({ origin: event.origin, href: event.data.href });
+            }
+          });
+          const frame = document.createElement("iframe");
+          frame.name = "provider-card";
+          frame.src = arguments[0];
+          document.body.appendChild(frame);
+        });`, [FRAME_URL]);
+      assert.deepEqual(message, { origin: "https://127.0.0.1:48443", href: FRAME_URL });
+
+      const home = await app.execute("window.__stayed = true; return location.href");
+      const loads = app.log.matching(/^page: loaded$/).length;
+      for (const target of [FRAME_URL, "about:blank", "about:srcdoc"]) {
+        await app.execute("setTimeout(() => { location.href = arguments[0]; }, 0); return true;", [target]);
+        await sleep(1500);
+        const where = await app.execute("return { href: location.href, stayed: window.__stayed === true }");
+        assert.deepEqual(where, { href: home, stayed: true }, target);
+      }
+      assert.equal(app.log.matching(/^page: loaded$/).length, loads, "a refused load reports no page load");
+    });
+  } finally {
+    await standin.stop();
+  }
+});
