@@ -9,12 +9,10 @@ if(VAXEL_TEST_BUILD)
   set(_identity "${_standin}")
   set(_api "${_standin}")
   set(_release "${_standin}")
-  set(_pay_hooks "${_standin}")
 else()
   set(_identity "clerk.vaxel.io")
   set(_api "api.vaxel.io")
   set(_release "releases.vaxel.io")
-  set(_pay_hooks "hooks.stripe.com")
 endif()
 
 set(VAXEL_APP_ID "com.vaxel.client" CACHE STRING "Application identifier (credential-store service, data folders)")
@@ -29,7 +27,13 @@ set(VAXEL_PACKAGE_DESCRIPTION "Vaxel Desktop Edition 01" CACHE STRING "Package d
 
 # Content-security policy hosts.
 set(VAXEL_CSP_PAY_SCRIPT_HOST "js.stripe.com" CACHE STRING "Payment provider's script host")
-set(VAXEL_CSP_PAY_HOOKS_HOST "${_pay_hooks}" CACHE STRING "Payment provider's hooks host")
+if(VAXEL_TEST_BUILD)
+  # The stand-in plays the hooks host, so a frame test can load a page of its own;
+  # not cached, so a build folder configured before cannot keep the real host.
+  set(VAXEL_CSP_PAY_HOOKS_HOST "${_standin}")
+else()
+  set(VAXEL_CSP_PAY_HOOKS_HOST "hooks.stripe.com" CACHE STRING "Payment provider's hooks host")
+endif()
 set(VAXEL_CSP_PAY_API_HOST "api.stripe.com" CACHE STRING "Payment provider's API host")
 set(VAXEL_CSP_IMG_HOST_1 "img.clerk.com" CACHE STRING "Identity provider's first image host")
 set(VAXEL_CSP_IMG_HOST_2 "images.clerk.dev" CACHE STRING "Identity provider's second image host")

@@ -2,7 +2,7 @@
 // promise the test settles, and the Stripe object's confirmations answer as
 // the test sets them.
 //   vi.mock("../billing/stripe_library", () => import("../test/fake_stripe"));
-import { createContext, useContext, type ReactNode } from "react";
+import { createContext, useContext, useState, type ReactNode } from "react";
 import { vi } from "vitest";
 
 export type Stripe = {
@@ -48,7 +48,9 @@ export function Elements({ stripe, options, children }: {
   options?: { clientSecret?: string };
   children?: ReactNode;
 }) {
-  return <Context.Provider value={{ stripe, clientSecret: options?.clientSecret ?? null }}>{children}</Context.Provider>;
+  // Like the provider's own, later options are ignored after mount.
+  const [clientSecret] = useState(options?.clientSecret ?? null);
+  return <Context.Provider value={{ stripe, clientSecret }}>{children}</Context.Provider>;
 }
 
 export const useStripe = () => useContext(Context).stripe;
