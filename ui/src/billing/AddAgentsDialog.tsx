@@ -145,7 +145,7 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
   }
 
   return (
-    <DialogContent>
+    <DialogContent className="max-h-[calc(100vh-2rem)] overflow-y-auto">
       <DialogHeader>
         <DialogTitle>{checkout ? "Review your order" : "Add agents"}</DialogTitle>
         <DialogDescription>

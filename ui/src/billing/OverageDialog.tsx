@@ -180,7 +180,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
   }
 
   return (
-    <DialogContent>
+    <DialogContent className="max-h-[calc(100vh-2rem)] overflow-y-auto">
       <DialogHeader>
         <DialogTitle>{ordering ? "Review your order" : "More agents needed"}</DialogTitle>
         <DialogDescription>

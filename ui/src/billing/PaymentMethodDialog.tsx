@@ -48,7 +48,7 @@ function PaymentMethodContent({ onOpenChange, publishableKey, onSaved, replacing
     );
 
   return (
-    <DialogContent>
+    <DialogContent className="max-h-[calc(100vh-2rem)] overflow-y-auto">
       <DialogHeader>
         <DialogTitle>{replacing ? "Update payment method" : "Add a payment method"}</DialogTitle>
         <DialogDescription>
