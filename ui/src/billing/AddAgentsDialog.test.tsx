@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { install_fake_native, type FakeNative } from "../test/fake_native";
+import { answer_rendered, fail_rendered } from "../test/rendered_replies";
 import { AddAgentsDialog, type AddAgentsDialogProps } from "./AddAgentsDialog";
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
@@ -21,12 +22,7 @@ beforeEach(() => {
   props = { open: true, onOpenChange: vi.fn(), publishableKey: "pk_add", card: visa, onPurchased: vi.fn() };
 });
 
-async function answer(name: string, value: unknown) {
-  await act(async () => {
-    native.answer(name, value);
-    await flush();
-  });
-}
+const answer = (name: string, value: unknown) => answer_rendered(native, name, value);
 const quote = (quantity: number, unit = 900) => ({ unitPriceCents: unit, totalCents: unit * quantity });
 // Answers every pending quote, oldest first, with the price of its own quantity.
 async function answer_quotes() {
@@ -97,10 +93,7 @@ describe("AddAgentsDialog", () => {
 
   it("a failed plan read stays at Loading… under the error", async () => {
     render(<AddAgentsDialog {...props} />);
-    await act(async () => {
-      native.fail("billing_plans", "request failed: offline");
-      await flush();
-    });
+    await fail_rendered(native, "billing_plans", "request failed: offline");
     expect(screen.getByText("request failed: offline")).toBeTruthy();
     expect(screen.getByText("Loading…")).toBeTruthy();
   });

@@ -1,7 +1,8 @@
 // Pick a number of agents at the pay-as-you-go price, or a bundle, then check out.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../kit/Dialog";
+import { Dialog } from "../kit/Dialog";
+import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
 import { MinusIcon, PlusIcon } from "../kit/icons";
 import { billing_agents_quote, billing_plans } from "../native/command_bindings";
 import type { AgentsQuote, Plan, SavedCard } from "../native/records";
@@ -90,8 +91,7 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
   if (checkout) {
     body = (
       <SavedCardCheckout
-        item={checkout.item}
-        summary={checkout.summary}
+        {...checkout}
         card={card}
         publishableKey={publishableKey}
         onBack={() => set_checkout(null)}
@@ -141,21 +141,15 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
       </div>
     );
   } else {
-    body = <p className="text-sm text-muted-foreground">Loading…</p>;
+    body = LOADING;
   }
 
+  const header = checkout
+    ? ORDER_REVIEW
+    : { title: "Add agents", description: "Buy agents as you need them, or save with a bundle." };
   return (
-    <DialogContent className="max-h-[calc(100vh-2rem)] overflow-y-auto">
-      <DialogHeader>
-        <DialogTitle>{checkout ? "Review your order" : "Add agents"}</DialogTitle>
-        <DialogDescription>
-          {checkout
-            ? "Nothing is charged until you press the Pay button below."
-            : "Buy agents as you need them, or save with a bundle."}
-        </DialogDescription>
-      </DialogHeader>
-      {error && <p className="text-sm text-destructive">{error}</p>}
+    <BillingDialogContent {...header} error={error}>
       {body}
-    </DialogContent>
+    </BillingDialogContent>
   );
 }

@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "../kit/Toaster";
 import type { LedgerEntry, Wallet } from "../native/records";
-import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { install_fake_native, type FakeNative } from "../test/fake_native";
+import { answer_rendered, fail_rendered } from "../test/rendered_replies";
 import { WALLET_CHANGED_EVENT } from "./billing_events";
 import { BillingPage } from "./BillingPage";
 
@@ -40,18 +41,8 @@ beforeEach(() => {
   open_project = vi.fn<(uuid: string) => void>();
 });
 
-async function answer(name: string, value: unknown) {
-  await act(async () => {
-    native.answer(name, value);
-    await flush();
-  });
-}
-async function fail(name: string, error: string) {
-  await act(async () => {
-    native.fail(name, error);
-    await flush();
-  });
-}
+const answer = (name: string, value: unknown) => answer_rendered(native, name, value);
+const fail = (name: string, error: string) => fail_rendered(native, name, error);
 const ledger_calls = () => native.calls.filter((c) => c.name === "billing_ledger").map((c) => c.args);
 const rows = () => within(screen.getByRole("table", { name: "Billing activity" })).getAllByRole("row").slice(1);
 

@@ -19,6 +19,7 @@ import type { BillingPageProps } from "../frame/mount_points";
 import { billing_card_remove, billing_receipt, open_external } from "../native/command_bindings";
 import type { SavedCard, Wallet } from "../native/records";
 import { AddAgentsDialog } from "./AddAgentsDialog";
+import { LOADING } from "./BillingDialogContent";
 import { send_wallet_changed } from "./billing_events";
 import { card_expired, card_expiry, card_line, format_count } from "./billing_formats";
 import { LedgerRow } from "./LedgerRow";
@@ -54,7 +55,7 @@ export function BillingPage({ onOpenProject }: BillingPageProps) {
 
   let content;
   if (watcher.status === "loading") {
-    content = <p className="text-sm text-muted-foreground">Loading…</p>;
+    content = LOADING;
   } else if (watcher.status === "unavailable" || !wallet) {
     content = (
       <p className="text-sm text-muted-foreground">

@@ -2,7 +2,8 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { OverageDialogProps } from "../frame/mount_points";
 import { fake_stripe } from "../test/fake_stripe";
-import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { install_fake_native, type FakeNative } from "../test/fake_native";
+import { answer_rendered, fail_rendered } from "../test/rendered_replies";
 import { OverageDialog } from "./OverageDialog";
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
@@ -31,12 +32,7 @@ beforeEach(() => {
   };
 });
 
-async function answer(name: string, value: unknown) {
-  await act(async () => {
-    native.answer(name, value);
-    await flush();
-  });
-}
+const answer = (name: string, value: unknown) => answer_rendered(native, name, value);
 const click = (name: string) => act(async () => fireEvent.click(screen.getByRole("button", { name })));
 
 describe("OverageDialog", () => {
@@ -129,10 +125,7 @@ describe("OverageDialog", () => {
 
   it("a failed preview shows its text above Loading…", async () => {
     render(<OverageDialog {...props} />);
-    await act(async () => {
-      native.fail("billing_overage_preview", "request failed: offline");
-      await flush();
-    });
+    await fail_rendered(native, "billing_overage_preview", "request failed: offline");
     expect(screen.getByText("request failed: offline")).toBeTruthy();
     expect(screen.getByText("Loading…")).toBeTruthy();
   });

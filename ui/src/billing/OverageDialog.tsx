@@ -2,7 +2,8 @@
 // on file, or buy a bundle instead.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
-import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
+import { Dialog, DialogFooter } from "../kit/Dialog";
+import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
 import { LoaderCircleIcon } from "../kit/icons";
 import { billing_overage_confirm, billing_overage_preview, billing_plans } from "../native/command_bindings";
 import type { OveragePreview, Plan } from "../native/records";
@@ -84,14 +85,12 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
     }
   };
 
-  const plural = agentsNeeded === 1 ? "" : "s";
   const ordering = card_action !== null || checkout !== null || (preview !== null && reviewing);
   let body;
   if (checkout) {
     body = (
       <SavedCardCheckout
-        item={checkout.item}
-        summary={checkout.summary}
+        {...checkout}
         card={card}
         publishableKey={publishableKey}
         onBack={() => set_checkout(null)}
@@ -176,21 +175,18 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
       </>
     );
   } else {
-    body = <p className="text-sm text-muted-foreground">Loading…</p>;
+    body = LOADING;
   }
 
+  const header = ordering
+    ? ORDER_REVIEW
+    : {
+        title: "More agents needed",
+        description: `This needs ${agentsNeeded} more agent${agentsNeeded === 1 ? "" : "s"} than your wallet has left.`,
+      };
   return (
-    <DialogContent className="max-h-[calc(100vh-2rem)] overflow-y-auto">
-      <DialogHeader>
-        <DialogTitle>{ordering ? "Review your order" : "More agents needed"}</DialogTitle>
-        <DialogDescription>
-          {ordering
-            ? "Nothing is charged until you press the Pay button below."
-            : `This needs ${agentsNeeded} more agent${plural} than your wallet has left.`}
-        </DialogDescription>
-      </DialogHeader>
-      {error && <p className="text-sm text-destructive">{error}</p>}
+    <BillingDialogContent {...header} error={error}>
       {body}
-    </DialogContent>
+    </BillingDialogContent>
   );
 }

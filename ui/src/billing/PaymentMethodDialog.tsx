@@ -1,6 +1,7 @@
 // Saves a card with the payment provider, or replaces the one on file.
 import { useEffect, useState } from "react";
-import { Dialog, DialogContent, DialogDescription, DialogHeader, DialogTitle } from "../kit/Dialog";
+import { Dialog } from "../kit/Dialog";
+import { BillingDialogContent, LOADING } from "./BillingDialogContent";
 import { billing_wallet_setup_intent } from "../native/command_bindings";
 import type { PaymentMethodDialogProps } from "../frame/mount_points";
 import { PaymentForm } from "./PaymentForm";
@@ -31,7 +32,7 @@ function PaymentMethodContent({ onOpenChange, publishableKey, onSaved, replacing
 
   let body;
   if (error) body = <p className="text-sm text-destructive">{error}</p>;
-  else if (!client_secret || !publishableKey) body = <p className="text-sm text-muted-foreground">Loading…</p>;
+  else if (!client_secret || !publishableKey) body = LOADING;
   else
     body = (
       <PaymentForm
@@ -47,17 +48,11 @@ function PaymentMethodContent({ onOpenChange, publishableKey, onSaved, replacing
       />
     );
 
-  return (
-    <DialogContent className="max-h-[calc(100vh-2rem)] overflow-y-auto">
-      <DialogHeader>
-        <DialogTitle>{replacing ? "Update payment method" : "Add a payment method"}</DialogTitle>
-        <DialogDescription>
-          {replacing
-            ? "Your current card is replaced once the new one is saved. You won't be charged now."
-            : "Saved securely with Stripe. You won't be charged until you use it."}
-        </DialogDescription>
-      </DialogHeader>
-      {body}
-    </DialogContent>
-  );
+  const header = replacing
+    ? {
+        title: "Update payment method",
+        description: "Your current card is replaced once the new one is saved. You won't be charged now.",
+      }
+    : { title: "Add a payment method", description: "Saved securely with Stripe. You won't be charged until you use it." };
+  return <BillingDialogContent {...header}>{body}</BillingDialogContent>;
 }

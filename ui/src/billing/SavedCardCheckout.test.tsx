@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { fake_stripe } from "../test/fake_stripe";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { answer_rendered, fail_rendered } from "../test/rendered_replies";
 import { SavedCardCheckout, type SavedCardCheckoutProps } from "./SavedCardCheckout";
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
@@ -26,18 +27,8 @@ beforeEach(() => {
 
 const pay = () => act(async () => fireEvent.click(screen.getByRole("button", { name: "Pay $699.00" })));
 const request_ids = () => native.calls.filter((c) => c.name === "billing_pay_saved_card").map((c) => c.args.requestId);
-async function answer(name: string, value: unknown) {
-  await act(async () => {
-    native.answer(name, value);
-    await flush();
-  });
-}
-async function fail(name: string, error: string) {
-  await act(async () => {
-    native.fail(name, error);
-    await flush();
-  });
-}
+const answer = (name: string, value: unknown) => answer_rendered(native, name, value);
+const fail = (name: string, error: string) => fail_rendered(native, name, error);
 
 describe("SavedCardCheckout", () => {
   it("pays with the saved card: the charge is for the item, and success is paid", async () => {

@@ -10,6 +10,7 @@ import {
 } from "../native/command_bindings";
 import type { ChargeResult, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
+import { LOADING } from "./BillingDialogContent";
 import { card_expiry, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -158,7 +159,7 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, onBack,
       </>
     );
   } else {
-    body = <p className="text-sm text-muted-foreground">Loading…</p>;
+    body = LOADING;
   }
 
   return (
