@@ -2,6 +2,7 @@
 // and the activity ledger with receipts.
 import { useState } from "react";
 import { Button } from "../kit/Button";
+import { Spinner } from "../kit/Spinner";
 import { Card, CardContent } from "../kit/Card";
 import {
   ConfirmDialog,
@@ -12,7 +13,7 @@ import {
   ConfirmDialogHeader,
   ConfirmDialogTitle,
 } from "../kit/ConfirmDialog";
-import { CreditCardIcon, LoaderCircleIcon, PlusIcon } from "../kit/icons";
+import { CreditCardIcon, PlusIcon } from "../kit/icons";
 import { Tabs, TabsList, TabsTrigger } from "../kit/Tabs";
 import { toast } from "../kit/Toaster";
 import type { BillingPageProps } from "../frame/mount_points";
@@ -122,7 +123,7 @@ export function BillingPage({ onOpenProject }: BillingPageProps) {
               <ConfirmDialogCancel disabled={removing}>Cancel</ConfirmDialogCancel>
               {/* A plain button: the dialog's own action button would close it on press. */}
               <Button variant="destructive" onClick={remove_card} disabled={removing}>
-                {removing && <LoaderCircleIcon className="animate-spin" />}
+                {removing && <Spinner />}
                 Remove
               </Button>
             </ConfirmDialogFooter>
@@ -309,7 +310,7 @@ function Activity({ ledger, onOpenProject }: { ledger: Ledger; onOpenProject: (u
       </table>
       {ledger.nextCursor !== null && (
         <Button variant="outline" className="self-center" onClick={ledger.loadMore} disabled={ledger.loadingMore}>
-          {ledger.loadingMore && <LoaderCircleIcon className="animate-spin" />}
+          {ledger.loadingMore && <Spinner />}
           Load more
         </Button>
       )}

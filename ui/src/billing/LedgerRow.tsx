@@ -1,7 +1,8 @@
 // One row of the billing activity table.
 import { Badge } from "../kit/Badge";
 import { Button } from "../kit/Button";
-import { ExternalLinkIcon, LoaderCircleIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
+import { ExternalLinkIcon } from "../kit/icons";
 import { merge_classes } from "../kit/merge_classes";
 import type { LedgerEntry } from "../native/records";
 import { format_entry_date, format_entry_time, format_money } from "./billing_formats";
@@ -46,7 +47,7 @@ export function LedgerRow({ entry, receiptBusy, onReceipt, onOpenProject }: Ledg
   if (entry.hasReceipt) {
     action = (
       <Button variant="ghost" size="sm" onClick={onReceipt} disabled={receiptBusy}>
-        {receiptBusy ? <LoaderCircleIcon className="animate-spin" /> : <ExternalLinkIcon />}
+        {receiptBusy ? <Spinner /> : <ExternalLinkIcon />}
         Receipt
       </Button>
     );

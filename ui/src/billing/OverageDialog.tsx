@@ -2,9 +2,10 @@
 // on file, or buy a bundle instead.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
+import { Spinner } from "../kit/Spinner";
 import { Dialog, DialogFooter } from "../kit/Dialog";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
-import { LoaderCircleIcon } from "../kit/icons";
+
 import { billing_overage_confirm, billing_overage_preview, billing_plans } from "../native/command_bindings";
 import type { OveragePreview, Plan } from "../native/records";
 import type { OverageDialogProps } from "../frame/mount_points";
@@ -125,7 +126,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
             Back
           </Button>
           <Button onClick={confirm} disabled={busy}>
-            {busy && <LoaderCircleIcon className="animate-spin" />}
+            {busy && <Spinner />}
             Pay {format_money(preview.totalCents)}
           </Button>
         </DialogFooter>

@@ -2,7 +2,8 @@
 // for saving a card. Card numbers stay inside the provider's frames.
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { Button } from "../kit/Button";
-import { LoaderCircleIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
+
 import { load_payment_provider, PROVIDER_LOAD_FAILED } from "./payment_provider";
 import { Elements, PaymentElement, useElements, useStripe, type Stripe } from "./stripe_library";
 
@@ -95,7 +96,7 @@ function FormButtons({ submitLabel, cancelLabel = "Cancel", onCancel, busy, read
         {cancelLabel}
       </Button>
       <Button type="submit" disabled={!ready || busy}>
-        {busy && <LoaderCircleIcon className="animate-spin" />}
+        {busy && <Spinner />}
         {submitLabel}
       </Button>
     </div>

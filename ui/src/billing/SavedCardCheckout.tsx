@@ -2,7 +2,8 @@
 // falls back to a new card entered in the payment provider's form.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
-import { CreditCardIcon, LoaderCircleIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
+import { CreditCardIcon } from "../kit/icons";
 import {
   billing_agents_purchase_intent,
   billing_pay_saved_card,
@@ -123,7 +124,7 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, onBack,
             Back
           </Button>
           <Button onClick={pay} disabled={busy}>
-            {busy && <LoaderCircleIcon className="animate-spin" />}
+            {busy && <Spinner />}
             {pay_label}
           </Button>
         </div>

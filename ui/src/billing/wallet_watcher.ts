@@ -2,6 +2,7 @@
 // "billing:wallet-changed", and polled after a purchase or a card save until
 // the service shows the change. Kept small: the frame's rail holds one.
 import { useCallback, useEffect, useRef, useState } from "react";
+import { ReplyOrder } from "../kit/reply_order";
 import { billing_wallet } from "../native/command_bindings";
 import type { SavedCard, Wallet } from "../native/records";
 import { listen_wallet_changed, send_wallet_changed } from "./billing_events";
@@ -33,8 +34,7 @@ export const card_saved: PollDone = (before, reply) => {
  */
 export class WalletWatcher {
   state: WalletState = { wallet: null, status: "loading" };
-  private reads = 0;
-  private applied = 0;
+  private readonly reads = new ReplyOrder();
   private poll = 0;
   private timer: ReturnType<typeof setTimeout> | null = null;
   private stopped = false;
@@ -56,7 +56,7 @@ export class WalletWatcher {
 
   refresh = (): void => {
     if (this.stopped) return;
-    const read = ++this.reads;
+    const read = this.reads.next();
     billing_wallet().then(
       (wallet) => this.apply(read, { wallet, status: "ready" }),
       () => this.apply(read, { wallet: null, status: "unavailable" }),
@@ -67,8 +67,7 @@ export class WalletWatcher {
   refreshAfterCardSaved = (): void => this.start_poll(card_saved);
 
   private apply(read: number, next: WalletState): void {
-    if (this.stopped || read < this.applied) return;
-    this.applied = read;
+    if (this.stopped || !this.reads.take(read)) return;
     this.state = next;
     this.changed(next);
   }
@@ -83,7 +82,7 @@ export class WalletWatcher {
       this.timer = null;
       if (this.stopped || poll !== this.poll) return;
       attempts++;
-      const read = ++this.reads;
+      const read = this.reads.next();
       const again = () => {
         if (attempts < POLL_MAX_READS) this.timer = setTimeout(step, POLL_INTERVAL_MS);
       };

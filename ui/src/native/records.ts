@@ -273,6 +273,7 @@ export interface LinkPreview {
   description: string | null;
   site_name: string | null;
   note: string | null;
+}
 
 /** The card on file, as the wallet carries it. */
 export interface SavedCard {
