@@ -2,14 +2,14 @@
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
 import { Dialog } from "../kit/Dialog";
-import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
 import { MinusIcon, PlusIcon } from "../kit/icons";
 import { billing_agents_quote, billing_plans } from "../native/command_bindings";
 import type { AgentsQuote, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
-import { agents_order_summary, bundle_order_summary, format_money, type OrderSummary } from "./billing_formats";
+import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
+import { agents_order_summary, bundle_order_summary, format_money } from "./billing_formats";
 import { PlanCard } from "./PlanCard";
-import { SavedCardCheckout, type PurchaseItem } from "./SavedCardCheckout";
+import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
 import { split_plans } from "./split_plans";
 
 export interface AddAgentsDialogProps {
@@ -18,11 +18,6 @@ export interface AddAgentsDialogProps {
   publishableKey: string | null;
   card: SavedCard | null;
   onPurchased: () => void;
-}
-
-export interface Checkout {
-  item: PurchaseItem;
-  summary: OrderSummary;
 }
 
 const START_QUANTITY = 5;

@@ -2,20 +2,18 @@
 // on file, or buy a bundle instead.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
-import { Spinner } from "../kit/Spinner";
 import { Dialog, DialogFooter } from "../kit/Dialog";
-import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
-
+import { Spinner } from "../kit/Spinner";
 import { billing_overage_confirm, billing_overage_preview, billing_plans } from "../native/command_bindings";
 import type { OveragePreview, Plan } from "../native/records";
 import type { OverageDialogProps } from "../frame/mount_points";
-import type { Checkout } from "./AddAgentsDialog";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
+import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
 import { agents_count, agents_order_summary, bundle_order_summary, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
 import { PlanCard } from "./PlanCard";
-import { SavedCardCheckout } from "./SavedCardCheckout";
+import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
 import { split_plans } from "./split_plans";
 
 export function OverageDialog(props: OverageDialogProps) {

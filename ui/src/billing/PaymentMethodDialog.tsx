@@ -1,9 +1,9 @@
 // Saves a card with the payment provider, or replaces the one on file.
 import { useEffect, useState } from "react";
 import { Dialog } from "../kit/Dialog";
-import { BillingDialogContent, LOADING } from "./BillingDialogContent";
 import { billing_wallet_setup_intent } from "../native/command_bindings";
 import type { PaymentMethodDialogProps } from "../frame/mount_points";
+import { BillingDialogContent, LOADING } from "./BillingDialogContent";
 import { PaymentForm } from "./PaymentForm";
 
 export function PaymentMethodDialog(props: PaymentMethodDialogProps) {

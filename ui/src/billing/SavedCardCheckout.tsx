@@ -19,6 +19,12 @@ import { complete_card_action } from "./payment_provider";
 
 export type PurchaseItem = { kind: "bundle"; planKey: string } | { kind: "agents"; quantity: number };
 
+/** A chosen purchase with what its checkout shows. */
+export interface Checkout {
+  item: PurchaseItem;
+  summary: OrderSummary;
+}
+
 export interface SavedCardCheckoutProps {
   item: PurchaseItem;
   summary: OrderSummary;
