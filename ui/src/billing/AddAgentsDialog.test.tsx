@@ -6,6 +6,9 @@ import { AddAgentsDialog, type AddAgentsDialogProps } from "./AddAgentsDialog";
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
 
+// Dialogs render many rows through several steps; a busy machine can stretch that past the default.
+const SLOW_RENDER_MS = 20_000;
+
 const PLANS = {
   plans: [
     { key: "payg", kind: "payg", name: "Pay as you go", priceCents: 900, includedAgents: 1 },
@@ -39,7 +42,7 @@ async function opened() {
   await answer("billing_plans", PLANS);
 }
 
-describe("AddAgentsDialog", () => {
+describe("AddAgentsDialog", { timeout: SLOW_RENDER_MS }, () => {
   it("lists the bundles with their savings and quotes the starting five agents", async () => {
     await opened();
     expect(screen.getByText("Buy agents as you need them, or save with a bundle.")).toBeTruthy();

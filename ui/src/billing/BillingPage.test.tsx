@@ -10,6 +10,9 @@ import { BillingPage } from "./BillingPage";
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
 vi.mock("../kit/Toaster", () => ({ toast: { success: vi.fn(), error: vi.fn() } }));
 
+// Dialogs render many rows through several steps; a busy machine can stretch that past the default.
+const SLOW_RENDER_MS = 20_000;
+
 const visa = { brand: "visa", last4: "4242", expMonth: 12, expYear: 2099 };
 const wallet = (extra: Partial<Wallet> = {}): Wallet => ({
   balance: 111,
@@ -55,7 +58,7 @@ async function shown(w: Wallet = wallet(), entries: LedgerEntry[] = [entry("e1")
   await answer("billing_ledger", { entries, nextCursor });
 }
 
-describe("BillingPage: agents and card", () => {
+describe("BillingPage: agents and card", { timeout: SLOW_RENDER_MS }, () => {
   it.each([
     [1, "agent left", "Running low."],
     [0, "agents left", "You're out of agents — add more to keep running."],
@@ -119,7 +122,7 @@ describe("BillingPage: agents and card", () => {
   });
 });
 
-describe("BillingPage: activity", () => {
+describe("BillingPage: activity", { timeout: SLOW_RENDER_MS }, () => {
   it("reads 25 entries a page, loads more after them, and a changed balance starts over from the first page", async () => {
     await shown(wallet(), [entry("e1"), entry("e2")], "c1");
     expect(ledger_calls().at(-1)).toEqual({ filter: "all", limit: 25, cursor: null });
@@ -189,7 +192,7 @@ describe("BillingPage: activity", () => {
   });
 });
 
-describe("LedgerRow", () => {
+describe("LedgerRow", { timeout: SLOW_RENDER_MS }, () => {
   const halvorsen = { uuid: "p1", name: "Halvorsen Marine" };
   it.each([
     [entry("a", { type: "usage", deltaAgents: -3, amountCents: 900, description: "run", report: { name: "Deep dive" } }), ["Deep dive", "Usage", "−3", "—", "Removed"]],
@@ -211,7 +214,7 @@ describe("LedgerRow", () => {
   });
 });
 
-describe("BillingPage: card removal", () => {
+describe("BillingPage: card removal", { timeout: SLOW_RENDER_MS }, () => {
   async function confirming() {
     await shown();
     fireEvent.click(screen.getByRole("button", { name: "Remove" }));

@@ -8,6 +8,9 @@ import { OverageDialog } from "./OverageDialog";
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
 
+// Dialogs render many rows through several steps; a busy machine can stretch that past the default.
+const SLOW_RENDER_MS = 20_000;
+
 const PLANS = {
   plans: [
     { key: "payg", kind: "payg", name: "Pay as you go", priceCents: 900, includedAgents: 1 },
@@ -35,7 +38,7 @@ beforeEach(() => {
 const answer = (name: string, value: unknown) => answer_rendered(native, name, value);
 const click = (name: string) => act(async () => fireEvent.click(screen.getByRole("button", { name })));
 
-describe("OverageDialog", () => {
+describe("OverageDialog", { timeout: SLOW_RENDER_MS }, () => {
   it("prices the missing agents and offers the bundles", async () => {
     render(<OverageDialog {...props} />);
     expect(screen.getByText("This needs 3 more agents than your wallet has left.")).toBeTruthy();

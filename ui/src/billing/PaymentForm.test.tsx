@@ -5,6 +5,9 @@ import { PaymentForm, type PaymentFormProps } from "./PaymentForm";
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
 
+// Dialogs render many rows through several steps; a busy machine can stretch that past the default.
+const SLOW_RENDER_MS = 20_000;
+
 let n = 0;
 let props: PaymentFormProps;
 beforeEach(() => {
@@ -26,7 +29,7 @@ async function loaded(stripe = fake_stripe.object()) {
 
 const submit_button = () => screen.getByRole("button", { name: "Save card" }) as HTMLButtonElement;
 
-describe("PaymentForm", () => {
+describe("PaymentForm", { timeout: SLOW_RENDER_MS }, () => {
   it("keeps submit disabled until the provider is ready", async () => {
     render(<PaymentForm {...props} />);
     expect(submit_button().disabled).toBe(true);

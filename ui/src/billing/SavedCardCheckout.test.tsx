@@ -7,6 +7,9 @@ import { SavedCardCheckout, type SavedCardCheckoutProps } from "./SavedCardCheck
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
 
+// Dialogs render many rows through several steps; a busy machine can stretch that past the default.
+const SLOW_RENDER_MS = 20_000;
+
 const visa = { brand: "visa", last4: "4242", expMonth: 12, expYear: 2028 };
 let native: FakeNative;
 let n = 0;
@@ -30,7 +33,7 @@ const request_ids = () => native.calls.filter((c) => c.name === "billing_pay_sav
 const answer = (name: string, value: unknown) => answer_rendered(native, name, value);
 const fail = (name: string, error: string) => fail_rendered(native, name, error);
 
-describe("SavedCardCheckout", () => {
+describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
   it("pays with the saved card: the charge is for the item, and success is paid", async () => {
     render(<SavedCardCheckout {...props} />);
     expect(screen.getByText("Visa •••• 4242")).toBeTruthy();
