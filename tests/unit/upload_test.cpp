@@ -2,6 +2,10 @@
 // recorded per file, only files the picker handed to the page.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "api/service_command.hpp"
 #include "api/upload.hpp"
 #include "save_fixture.hpp"
 
@@ -185,6 +189,43 @@ TEST_F(UploadTest, a_lapsed_sign_in_fails_each_file_after_reading_it) {
     ASSERT_EQ(result["failures"].size(), 2u);
     EXPECT_EQ(result["failures"][0]["error"], "not signed in");
     EXPECT_EQ(phases(), (std::vector<Phase>{{0, "reading"}, {0, "error"}, {1, "reading"}, {1, "error"}}));
+}
+
+std::vector<CommandSpec> upload_and_service_commands() {
+    std::vector<CommandSpec> rows = transfer_commands();
+    for (auto& row : service_commands()) rows.push_back(std::move(row));
+    return rows;
+}
+
+class UploadStagesTest : public testing::TransferFixture {
+protected:
+    UploadStagesTest() : TransferFixture(upload_and_service_commands()) {}
+};
+
+// The stand-in's documents are processed by its clock: queued, summarizing,
+// summarized but not yet indexed, then indexed. Each stage is seen in order.
+TEST_F(UploadStagesTest, an_uploaded_document_passes_every_processing_stage) {
+    const auto path = (dir / "a.pdf").string();
+    testing::write_file(path, "%PDF-1.4");
+    picked->add(path);
+    Json result = value_of(call("documents_upload", {{"projectUuid", kProject}, {"paths", {path}}}));
+    ASSERT_EQ(result["uploaded"].size(), 1u);
+    EXPECT_EQ(result["uploaded"][0]["processingStatus"], "queued");
+    const std::string cuid = result["uploaded"][0]["cuid"];
+
+    std::vector<std::string> stages{"queued"};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stages.back() != "ready" && std::chrono::steady_clock::now() < deadline) {
+        Json list = value_of(call("documents_list", {{"projectUuid", kProject}}));
+        for (const Json& d : list["documents"]) {
+            if (d["cuid"] != cuid) continue;
+            std::string stage = d["processingStatus"].get<std::string>();
+            if (stage == "completed") stage = d["indexedAt"].is_null() ? "indexing" : "ready";
+            if (stage != stages.back()) stages.push_back(stage);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(stages, (std::vector<std::string>{"queued", "in_progress", "indexing", "ready"}));
 }
 
 TEST(UploadNames, content_types_and_names) {

@@ -184,7 +184,7 @@ void add_link_routes(Routes& routes, State& state) {
                     {"name", file.value("name", "upload")},
                     {"displayName", nullptr},
                     {"status", "uploaded"},
-                    {"processingStatus", "in_progress"},
+                    {"processingStatus", "queued"},
                     {"indexedAt", nullptr},
                     {"processingError", nullptr},
                     {"fileSize", uploads[key].value("size", std::int64_t{0})},
@@ -192,6 +192,8 @@ void add_link_routes(Routes& routes, State& state) {
                     {"createdAt", service::iso_time(now)},
                     {"uploadedBy", "Ada Lindqvist"},
                     {"_s3Key", key},
+                    {"_summarizingAt", now + service::span(s, 4)},
+                    {"_indexingAt", now + service::span(s, 12)},
                     {"_readyAt", now + service::span(s, 20)},
                     {"_summary", "## Summary\n\nThe stand-in read this file and found nothing remarkable.\n"}};
         list_of(s, "documents", text_of(body, "projectUuid")).push_back(doc);

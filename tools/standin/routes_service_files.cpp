@@ -130,12 +130,23 @@ Json document_record(const char* cuid, const char* name, const char* display, co
     return d;
 }
 
-// Documents that are still being processed finish by the clock.
+// Documents that are still being processed move along by the clock: queued,
+// summarizing, summarized but not yet indexed, then indexed.
 void advance_document(Json& d, double now) {
-    if (!d.contains("_readyAt") || now < d["_readyAt"].get<double>()) return;
-    d["processingStatus"] = "completed";
-    d["indexedAt"] = iso_time(d["_readyAt"].get<double>());
-    d.erase("_readyAt");
+    const auto reached = [&](const char* key) { return d.contains(key) && now >= d[key].get<double>(); };
+    if (reached("_summarizingAt")) {
+        d["processingStatus"] = "in_progress";
+        d.erase("_summarizingAt");
+    }
+    if (reached("_indexingAt")) {
+        d["processingStatus"] = "completed";
+        d.erase("_indexingAt");
+    }
+    if (reached("_readyAt")) {
+        d["processingStatus"] = "completed";
+        d["indexedAt"] = iso_time(d["_readyAt"].get<double>());
+        d.erase("_readyAt");
+    }
 }
 
 }  // namespace
@@ -189,6 +200,13 @@ void seed_files(State& state, double now) {
                                              "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
                                              182'220, now - 1 * kDay, "in_progress", nullptr));
     halvorsen_docs.back()["_readyAt"] = now + span(state, 30);
+    halvorsen_docs.push_back(document_record("doc_halv_cmd", "capital-markets-day-2024.pdf",
+                                             "Capital markets day 2024.pdf", "application/pdf", 2'204'118,
+                                             now - 2 * 3600, "completed",
+                                             "## Summary\n\nManagement targets a services share of 45% by 2027 "
+                                             "and a 13% operating margin.\n\nNo new debt is planned.\n"));
+    halvorsen_docs.back()["indexedAt"] = nullptr;
+    halvorsen_docs.back()["_readyAt"] = now + span(state, 90);
     halvorsen_docs.push_back(document_record("doc_halv_broker", "broker-note-march.docx", "Broker note (March)",
                                              "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
                                              96'512, now - 3 * kDay, "failed", nullptr,
