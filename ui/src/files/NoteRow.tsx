@@ -1,0 +1,64 @@
+import PencilIcon from "lucide-react/icons/pencil";
+import { Button } from "../kit/Button";
+import { Trash2Icon } from "../kit/icons";
+import type { Note } from "../native/records";
+import { format_note_time } from "./note_time";
+import { NoteSourceIcon, note_source_label } from "./note_source";
+
+/** The note's title: its source's label, else its project, else the kind of source. */
+export function note_title(note: Pick<Note, "sourceLabel" | "projectName" | "source">): string {
+  return note.sourceLabel || note.projectName || note_source_label(note.source);
+}
+
+export interface NoteRowProps {
+  note: Note;
+  onView: () => void;
+  onEdit: () => void;
+  onDelete: () => void;
+}
+
+export function NoteRow({ note, onView, onEdit, onDelete }: NoteRowProps) {
+  return (
+    <li className="flex flex-col gap-1">
+      <div
+        data-slot="note-row"
+        role="button"
+        tabIndex={0}
+        onClick={onView}
+        onKeyDown={(event) => event.key === "Enter" && event.target === event.currentTarget && onView()}
+        className="group flex cursor-pointer flex-col gap-1 rounded-lg border bg-card px-3 py-2 text-sm shadow-xs hover:bg-accent/50 focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none"
+      >
+        <div className="flex items-center gap-2">
+          <NoteSourceIcon source={note.source} className="size-4 shrink-0 text-muted-foreground" />
+          <span className="min-w-0 flex-1 truncate font-medium">{note_title(note)}</span>
+          <Button
+            variant="ghost"
+            size="icon-xs"
+            aria-label="Edit note"
+            title="Edit"
+            onClick={(event) => {
+              event.stopPropagation();
+              onEdit();
+            }}
+          >
+            <PencilIcon aria-hidden="true" />
+          </Button>
+          <Button
+            variant="ghost"
+            size="icon-xs"
+            aria-label="Delete note"
+            title="Delete"
+            onClick={(event) => {
+              event.stopPropagation();
+              onDelete();
+            }}
+          >
+            <Trash2Icon aria-hidden="true" />
+          </Button>
+        </div>
+        <p className="truncate text-muted-foreground">{note.body}</p>
+      </div>
+      <span className="px-1 text-xs text-muted-foreground">{format_note_time(note.createdAt)}</span>
+    </li>
+  );
+}

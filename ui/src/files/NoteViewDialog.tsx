@@ -1,0 +1,50 @@
+import { Button } from "../kit/Button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
+import type { Note } from "../native/records";
+import { format_note_time } from "./note_time";
+import { NoteSourceIcon } from "./note_source";
+import { note_title } from "./NoteRow";
+
+export interface NoteViewDialogProps {
+  note: Note | null;
+  onClose: () => void;
+  onEdit: (note: Note) => void;
+  onOpenProject: (projectUuid: string) => void;
+}
+
+export function NoteViewDialog({ note, onClose, onEdit, onOpenProject }: NoteViewDialogProps) {
+  return (
+    <Dialog open={note !== null} onOpenChange={(open) => !open && onClose()}>
+      {note && (
+        <DialogContent>
+          <DialogHeader>
+            <DialogTitle className="flex items-center gap-2">
+              <NoteSourceIcon source={note.source} className="size-4 shrink-0" />
+              {note_title(note)}
+            </DialogTitle>
+            <DialogDescription>{format_note_time(note.createdAt)}</DialogDescription>
+          </DialogHeader>
+          <p className="text-sm whitespace-pre-wrap">{note.body}</p>
+          {note.selectedText && (
+            <blockquote className="border-l-2 pl-3 text-sm text-muted-foreground italic">
+              “{note.selectedText}”
+            </blockquote>
+          )}
+          <DialogFooter>
+            <Button variant="outline" onClick={() => onEdit(note)}>
+              Edit
+            </Button>
+            <Button
+              onClick={() => {
+                onOpenProject(note.projectUuid);
+                onClose();
+              }}
+            >
+              Open {note.projectName}
+            </Button>
+          </DialogFooter>
+        </DialogContent>
+      )}
+    </Dialog>
+  );
+}
