@@ -1,9 +1,100 @@
+// The reader of one uploaded document: its summary, whose passages can become notes.
+import { useEffect, useMemo, useState } from "react";
+import ArrowLeftIcon from "lucide-react/icons/arrow-left";
+import LoaderCircleIcon from "lucide-react/icons/loader-circle";
+import { Button } from "../kit/Button";
+import { DownloadIcon } from "../kit/icons";
+import { documents_download, documents_get } from "../native/command_bindings";
+import type { UploadedDocument } from "../native/records";
+import { render_markdown } from "../markdown/render_markdown";
+import { error_text } from "../frame/shell_state";
+import { NoteCapture } from "./NoteCapture";
+import { shown_name } from "./document_phase";
+
 export interface DocumentSummaryViewProps {
   projectUuid: string;
   documentCuid: string;
   onBack: () => void;
 }
 
-export function DocumentSummaryView(_props: DocumentSummaryViewProps) {
-  return null;
+export function DocumentSummaryView(props: DocumentSummaryViewProps) {
+  // A new document is read afresh; the old one's late replies go with it.
+  return <DocumentReader key={`${props.projectUuid}\n${props.documentCuid}`} {...props} />;
+}
+
+// Rendered Markdown gets back the spacing that the base styles take away.
+const MARKDOWN =
+  "text-sm leading-relaxed [&_h1]:mt-4 [&_h1]:mb-2 [&_h1]:text-lg [&_h1]:font-semibold [&_h2]:mt-4 [&_h2]:mb-2 [&_h2]:text-base [&_h2]:font-semibold " +
+  "[&_h3]:mt-3 [&_h3]:mb-1 [&_h3]:font-semibold [&_p]:my-2 [&_ul]:my-2 [&_ul]:list-disc [&_ul]:pl-5 [&_ol]:my-2 [&_ol]:list-decimal [&_ol]:pl-5 " +
+  "[&_a]:text-primary [&_a]:underline [&_table]:my-2 [&_td]:border [&_td]:px-2 [&_th]:border [&_th]:px-2";
+
+function Summary({ markdown, label, projectUuid }: { markdown: string; label: string; projectUuid: string }) {
+  const html = useMemo(() => render_markdown(markdown, { breaks: false }), [markdown]);
+  return (
+    <NoteCapture source="document" label={label} projectUuid={projectUuid}>
+      <article className={MARKDOWN} dangerouslySetInnerHTML={{ __html: html }} />
+    </NoteCapture>
+  );
+}
+
+function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryViewProps) {
+  const [document, setDocument] = useState<UploadedDocument | null>(null);
+  const [message, setMessage] = useState<string | null>(null);
+  const [downloadError, setDownloadError] = useState<string | null>(null);
+
+  useEffect(() => {
+    let live = true;
+    documents_get(projectUuid, documentCuid).then(
+      (reply) => live && setDocument(((reply as { document?: UploadedDocument } | null)?.document ?? null) as UploadedDocument | null),
+      (failure: unknown) => live && setMessage(error_text(failure)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [projectUuid, documentCuid]);
+
+  const name = document ? shown_name(document) : null;
+
+  const download = async () => {
+    if (!name) return;
+    setDownloadError(null);
+    try {
+      await documents_download(projectUuid, documentCuid, name);
+    } catch (failure) {
+      setDownloadError(error_text(failure));
+    }
+  };
+
+  return (
+    <div data-slot="document-reader" className="flex h-full min-h-0 flex-col">
+      <header className="flex items-center gap-2 border-b px-4 py-2">
+        <Button variant="ghost" size="sm" onClick={() => onBack()}>
+          <ArrowLeftIcon aria-hidden="true" />
+          Back to chat
+        </Button>
+        <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{name ?? "…"}</h2>
+        {document && (
+          <Button variant="outline" size="sm" title="Save the original file to your computer" onClick={() => void download()}>
+            <DownloadIcon aria-hidden="true" />
+            Download
+          </Button>
+        )}
+      </header>
+      {downloadError && <p className="px-4 pt-2 text-xs text-destructive">{downloadError}</p>}
+      <div className="min-h-0 flex-1 overflow-y-auto px-4 py-3">
+        {message ? (
+          <p className="text-sm text-destructive">{message}</p>
+        ) : document === null ? (
+          <p className="flex items-center gap-2 text-sm text-muted-foreground">
+            <LoaderCircleIcon className="size-4 animate-spin" aria-hidden="true" />
+            Loading…
+          </p>
+        ) : document.summary ? (
+          <Summary markdown={document.summary} label={name!} projectUuid={projectUuid} />
+        ) : (
+          <p className="text-sm text-muted-foreground">{document.processingError || "This document has no summary yet."}</p>
+        )}
+      </div>
+    </div>
+  );
 }

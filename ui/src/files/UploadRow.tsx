@@ -1,0 +1,100 @@
+// One uploaded document in the uploads panel.
+import CircleAlertIcon from "lucide-react/icons/circle-alert";
+import ClockIcon from "lucide-react/icons/clock";
+import EllipsisIcon from "lucide-react/icons/ellipsis";
+import FileIcon from "lucide-react/icons/file";
+import LoaderCircleIcon from "lucide-react/icons/loader-circle";
+import { Badge } from "../kit/Badge";
+import { Button } from "../kit/Button";
+import { DownloadIcon, Trash2Icon } from "../kit/icons";
+import { Popover, PopoverContent, PopoverTrigger } from "../kit/Popover";
+import { merge_classes } from "../kit/merge_classes";
+import type { UploadedDocument } from "../native/records";
+import { document_phase, shown_name, type DocumentPhase } from "./document_phase";
+import { DocumentDetails } from "./DocumentDetails";
+import { format_file_size } from "./file_size";
+
+const BUSY_TITLES: Record<string, string> = {
+  indexing: "The summary is ready to read. Still being added to this project's search index.",
+  summarizing: "Reading the file and writing its summary.",
+  queued: "Waiting for the summarizer.",
+};
+
+function PhaseBadge({ doc, phase }: { doc: UploadedDocument; phase: DocumentPhase }) {
+  if (phase.key === "ready") return null;
+  if (phase.key === "failed") {
+    return (
+      <Badge variant="outline" className="text-destructive" title={doc.processingError || "Summarization failed"}>
+        <CircleAlertIcon aria-hidden="true" />
+        Failed
+      </Badge>
+    );
+  }
+  const Icon = phase.key === "queued" ? ClockIcon : LoaderCircleIcon;
+  return (
+    <Badge variant="secondary" title={BUSY_TITLES[phase.key]}>
+      <Icon className={phase.key === "queued" ? undefined : "animate-spin"} aria-hidden="true" />
+      {phase.label}
+    </Badge>
+  );
+}
+
+export interface UploadRowProps {
+  doc: UploadedDocument;
+  selected: boolean;
+  onSelect: () => void;
+  onDownload: () => void;
+  onRemove: () => void;
+}
+
+export function UploadRow({ doc, selected, onSelect, onDownload, onRemove }: UploadRowProps) {
+  const phase = document_phase(doc);
+  const size = format_file_size(doc.fileSize);
+  // The actions are clicks of their own, never a selection of the row.
+  const action = (run: () => void) => (event: React.MouseEvent) => {
+    event.stopPropagation();
+    run();
+  };
+  return (
+    <li
+      data-slot="upload-row"
+      data-phase={phase.key}
+      aria-selected={selected}
+      title={phase.readable ? doc.name : `${doc.name} — ${phase.label}`}
+      onClick={() => phase.readable && onSelect()}
+      className={merge_classes(
+        "group flex items-center gap-2 rounded-md px-2 py-1.5 text-sm",
+        phase.readable ? "cursor-pointer hover:bg-accent/50" : "text-muted-foreground",
+        selected && "bg-muted",
+      )}
+    >
+      <FileIcon className="size-4 shrink-0" aria-hidden="true" />
+      <span className="min-w-0 flex-1 truncate">{shown_name(doc)}</span>
+      <PhaseBadge doc={doc} phase={phase} />
+      <span className="flex items-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100">
+        <Button
+          variant="ghost"
+          size="icon-xs"
+          aria-label={`Download ${doc.name}`}
+          title={size ? `Download original · ${size}` : "Download original"}
+          onClick={action(onDownload)}
+        >
+          <DownloadIcon aria-hidden="true" />
+        </Button>
+        <Button variant="ghost" size="icon-xs" aria-label={`Remove ${doc.name}`} title="Remove" onClick={action(onRemove)}>
+          <Trash2Icon aria-hidden="true" />
+        </Button>
+        <Popover>
+          <PopoverTrigger asChild>
+            <Button variant="ghost" size="icon-xs" aria-label={`Details for ${doc.name}`} title="Details" onClick={action(() => {})}>
+              <EllipsisIcon aria-hidden="true" />
+            </Button>
+          </PopoverTrigger>
+          <PopoverContent align="end" onClick={(event) => event.stopPropagation()}>
+            <DocumentDetails doc={doc} phase={phase} />
+          </PopoverContent>
+        </Popover>
+      </span>
+    </li>
+  );
+}
