@@ -116,7 +116,7 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
       } catch (failure) {
         show_failure(failure);
       }
-      await load();
+      void load();
     });
 
   const download = async (doc: UploadedDocument) => {
@@ -141,7 +141,7 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
     await load();
   };
 
-  const uploading = uploads.length > 0 || add.busy;
+  const uploading = uploads.length > 0;
   const lines = uploads.flatMap((u) => (u.progress ? [{ id: u.id, text: upload_progress_line(u.progress) }] : []));
 
   return (
