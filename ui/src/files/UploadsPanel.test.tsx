@@ -254,7 +254,7 @@ describe("UploadsPanel and running uploads", () => {
   it("keeps two interleaved uploads apart, one of them the chat's", async () => {
     await shown([READY]);
     let chat_done = false;
-    const chat = pick_and_upload_documents("p1").then(() => (chat_done = true));
+    void pick_and_upload_documents("p1").then(() => (chat_done = true));
     await act(flush);
     fake.answer(PICK, ["/home/me/chat.csv"]);
     await act(flush);

@@ -145,7 +145,7 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
   const lines = uploads.flatMap((u) => (u.progress ? [{ id: u.id, text: upload_progress_line(u.progress) }] : []));
 
   return (
-    <section data-slot="uploads-panel" className="flex flex-col gap-2">
+    <section data-slot="uploads-panel" className="flex h-full min-h-0 flex-col gap-2 overflow-y-auto px-3 py-2">
       <header className="flex items-center gap-2">
         <LockIcon className="size-4 text-muted-foreground" aria-hidden="true" />
         <h3 className="flex-1 text-sm font-semibold">Uploads</h3>

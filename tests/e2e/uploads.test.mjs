@@ -1,0 +1,115 @@
+// A project's uploads in the real program against the stand-in service:
+// adding files with their progress, downloading one, and turning a passage of
+// a document's summary into a note. Dialogs are answered from a script.
+import assert from "node:assert/strict";
+import { appendFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { basename, join } from "node:path";
+import { test } from "node:test";
+
+import { withSignedInApp } from "./lib/session.mjs";
+
+// Clicks the first element under `selector` whose text or accessible name is `name`.
+const press = (app, selector, name) =>
+  app.waitFor(
+    `const [selector, name] = ${JSON.stringify([selector, name])};
+     const el = [...document.querySelectorAll(selector)].find(
+       (e) => e.textContent.trim() === name || e.getAttribute("aria-label") === name);
+     if (!el || el.disabled) return false;
+     el.click();
+     return true;`,
+  );
+
+const text_shown = (app, text, ms = 15000) =>
+  app.waitFor(`return document.body.innerText.includes(${JSON.stringify(text)})`, ms);
+
+async function screenshot(app, name) {
+  if (!process.env.VAXEL_E2E_SHOTS) return;
+  const png = await app.command("GET", "/screenshot");
+  writeFileSync(`${process.env.VAXEL_E2E_SHOTS}/${name}.png`, Buffer.from(png, "base64"));
+}
+
+async function open_halvorsen(app) {
+  // The rail's entry carries the ticker after the name.
+  await app.waitFor(`const el = [...document.querySelectorAll('nav[aria-label="Primary"] section button')]
+      .find((b) => b.textContent.startsWith("Halvorsen Marine"));
+    el?.click();
+    return el !== undefined;`);
+  await app.waitFor(`return document.querySelectorAll('[data-slot="upload-row"]').length > 0`, 20000);
+}
+
+function with_dialog_script(body) {
+  const dir = mkdtempSync(join(tmpdir(), "vaxel-uploads-"));
+  const script = join(dir, "answers.jsonl");
+  writeFileSync(script, "");
+  return body(dir, script).finally(() => rmSync(dir, { recursive: true, force: true }));
+}
+
+test("uploading a file and a missing path shows each file's progress, the failure and the new row; the row downloads", (t) =>
+  with_dialog_script((dir, script) =>
+    withSignedInApp(
+      t,
+      async ({ app }) => {
+        const file = join(dir, "q3-figures.csv");
+        writeFileSync(file, "quarter,revenue\nQ3,2140\n");
+        const missing = join(dir, "missing.pdf");
+        await open_halvorsen(app);
+        // Progress lines come and go quickly: the page keeps every one it showed.
+        await app.execute(`window.__lines = [];
+          new MutationObserver(() => {
+            for (const p of document.querySelectorAll('[data-slot="upload-progress"]'))
+              if (window.__lines.at(-1) !== p.textContent) window.__lines.push(p.textContent);
+          }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+        appendFileSync(script, JSON.stringify([file, missing]) + "\n");
+        await press(app, '[data-slot="uploads-panel"] button', "Add");
+        await text_shown(app, "missing.pdf: Could not read missing.pdf: No such file or directory");
+        await app.waitFor(
+          `return [...document.querySelectorAll('[data-slot="upload-row"]')].some((r) => r.textContent.includes("q3-figures.csv"))`,
+        );
+        const lines = await app.execute(`return window.__lines`);
+        assert.ok(lines.includes("Reading q3-figures.csv (1/2)") || lines.includes("Uploading q3-figures.csv (1/2)"), lines.join(" | "));
+        assert.ok(lines.some((l) => l.endsWith("missing.pdf (2/2)")), lines.join(" | "));
+        assert.equal(await app.execute(`return document.querySelectorAll('[data-slot="upload-progress"]').length`), 0);
+        await screenshot(app, "uploads-after-add");
+
+        mkdirSync(join(dir, "saved"));
+        const saved = join(dir, "saved", "figures-copy.csv");
+        appendFileSync(script, JSON.stringify(saved) + "\n");
+        await press(app, '[data-slot="upload-row"] button', "Download q3-figures.csv");
+        await text_shown(app, `Saved to saved/${basename(saved)}`);
+        await screenshot(app, "uploads-saved");
+        assert.equal(readFileSync(saved, "utf8"), "quarter,revenue\nQ3,2140\n");
+      },
+      { env: { VAXEL_TEST_DIALOG_ANSWERS: script } },
+    ),
+  ));
+
+test("a sentence selected in a document's summary becomes a note", (t) =>
+  withSignedInApp(t, async ({ app }) => {
+    await open_halvorsen(app);
+    await press(app, '[data-slot="upload-row"] span', "Halvorsen annual report 2023.pdf");
+    await app.waitFor(`return document.querySelector('[data-slot="document-reader"] article p') !== null`, 15000);
+    // Select the summary's first sentence the way a drag would.
+    const sentence = await app.execute(`
+      const text = document.querySelector('[data-slot="document-reader"] article p').firstChild;
+      const end = text.data.indexOf(".") + 1;
+      const range = document.createRange();
+      range.setStart(text, 0);
+      range.setEnd(text, end);
+      const selection = document.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      return text.data.slice(0, end);`);
+    await app.waitFor(`return document.querySelector('[data-slot="note-capture-button"]') !== null`);
+    await screenshot(app, "note-button");
+    await app.execute(`document.querySelector('[data-slot="note-capture-button"]')
+      .dispatchEvent(new MouseEvent("mousedown", { bubbles: true, cancelable: true }))`);
+    await text_shown(app, "From Document — Halvorsen annual report 2023.pdf. Edit it however you like before saving.");
+    await press(app, '[role="dialog"] button', "Save Note");
+    await app.waitFor(`return document.querySelector('[role="dialog"]') === null`);
+    const listed = JSON.parse((await app.invoke("notes_list", {})).body);
+    const note = listed.notes.find((n) => n.selectedText === sentence);
+    assert.ok(note, JSON.stringify(listed));
+    assert.equal(note.body, sentence);
+    assert.equal(note.source, "document");
+  }));
