@@ -77,6 +77,8 @@ test("uploading a file and a missing path shows each file's progress, the failur
         appendFileSync(script, JSON.stringify(saved) + "\n");
         await press(app, '[data-slot="upload-row"] button', "Download q3-figures.csv");
         await text_shown(app, `Saved to saved/${basename(saved)}`);
+        const height = await app.execute(`return document.querySelector('[data-slot="saved-to"]').getBoundingClientRect().height`);
+        assert.ok(height > 0, "the saved-path line takes room on screen");
         await screenshot(app, "uploads-saved");
         assert.equal(readFileSync(saved, "utf8"), "quarter,revenue\nQ3,2140\n");
       },

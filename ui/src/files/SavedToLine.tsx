@@ -17,7 +17,7 @@ export interface SavedToLineProps {
 /** Where a file was saved: the path's tail, with the whole path on hover. */
 export function SavedToLine({ path, className }: SavedToLineProps) {
   return (
-    <p data-slot="saved-to" title={path} className={merge_classes("truncate text-xs text-muted-foreground", className)}>
+    <p data-slot="saved-to" title={path} className={merge_classes("shrink-0 truncate text-xs text-muted-foreground", className)}>
       Saved to {saved_path_tail(path)}
     </p>
   );

@@ -154,7 +154,7 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
         </Button>
       </header>
       {lines.map((line) => (
-        <p key={line.id} data-slot="upload-progress" className="truncate text-xs text-muted-foreground">
+        <p key={line.id} data-slot="upload-progress" className="shrink-0 truncate text-xs text-muted-foreground">
           {line.text}
         </p>
       ))}
