@@ -1,7 +1,6 @@
 // The details popover of an uploaded document.
-import CircleAlertIcon from "lucide-react/icons/circle-alert";
-import LoaderCircleIcon from "lucide-react/icons/loader-circle";
-import { CheckIcon } from "../kit/icons";
+import { CheckIcon, CircleAlertIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import type { UploadedDocument } from "../native/records";
 import type { DocumentPhase } from "./document_phase";
 import { shown_name } from "./document_phase";
@@ -23,7 +22,7 @@ function status_text(doc: UploadedDocument, phase: DocumentPhase): string {
 function StatusIcon({ phase }: { phase: DocumentPhase }) {
   if (phase.key === "ready") return <CheckIcon className="size-4 shrink-0" aria-hidden="true" />;
   if (phase.key === "failed") return <CircleAlertIcon className="size-4 shrink-0" aria-hidden="true" />;
-  return <LoaderCircleIcon className="size-4 shrink-0 animate-spin" aria-hidden="true" />;
+  return <Spinner />;
 }
 
 function uploaded_at(createdAt: string | null | undefined): string {

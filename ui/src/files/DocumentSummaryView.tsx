@@ -1,9 +1,8 @@
 // The reader of one uploaded document: its summary, whose passages can become notes.
 import { useEffect, useMemo, useState } from "react";
-import ArrowLeftIcon from "lucide-react/icons/arrow-left";
-import LoaderCircleIcon from "lucide-react/icons/loader-circle";
 import { Button } from "../kit/Button";
-import { DownloadIcon } from "../kit/icons";
+import { ArrowLeftIcon, DownloadIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import { documents_download, documents_get } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
 import { render_markdown } from "../markdown/render_markdown";
@@ -86,7 +85,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
           <p className="text-sm text-destructive">{message}</p>
         ) : document === null ? (
           <p className="flex items-center gap-2 text-sm text-muted-foreground">
-            <LoaderCircleIcon className="size-4 animate-spin" aria-hidden="true" />
+            <Spinner />
             Loading…
           </p>
         ) : document.summary ? (

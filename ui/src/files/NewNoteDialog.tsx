@@ -1,5 +1,5 @@
 import { useState } from "react";
-import LoaderCircleIcon from "lucide-react/icons/loader-circle";
+import { Spinner } from "../kit/Spinner";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
 import { Button } from "../kit/Button";
 import { Textarea } from "../kit/fields";
@@ -71,7 +71,7 @@ export function NewNoteDialog({ draft, onOpenChange }: NewNoteDialogProps) {
             Cancel
           </Button>
           <Button disabled={save.busy || text.trim() === ""} onClick={() => void save_note()}>
-            {save.busy && <LoaderCircleIcon className="animate-spin" aria-hidden="true" />}
+            {save.busy && <Spinner />}
             Save Note
           </Button>
         </DialogFooter>

@@ -1,8 +1,8 @@
 // Regions whose selected passages can become notes, and the provider that
 // offers a floating "New Note" button over such a selection.
 import { createContext, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
+import { StickyNoteIcon } from "../kit/icons";
 import { createPortal } from "react-dom";
-import StickyNoteIcon from "lucide-react/icons/sticky-note";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "../kit/menus";
 import { Button } from "../kit/Button";
 import { NewNoteDialog, type NoteDraft } from "./NewNoteDialog";

@@ -1,5 +1,5 @@
 import { useState } from "react";
-import LoaderCircleIcon from "lucide-react/icons/loader-circle";
+import { Spinner } from "../kit/Spinner";
 import { Button } from "../kit/Button";
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
 import { Textarea } from "../kit/fields";
@@ -42,7 +42,7 @@ export function NoteEditDialog({ note, onClose, onSave }: NoteEditDialogProps) {
             Cancel
           </Button>
           <Button disabled={save.busy || draft.trim() === ""} onClick={() => void save_note()}>
-            {save.busy && <LoaderCircleIcon className="animate-spin" aria-hidden="true" />}
+            {save.busy && <Spinner />}
             Save
           </Button>
         </DialogFooter>

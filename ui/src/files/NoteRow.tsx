@@ -1,6 +1,5 @@
-import PencilIcon from "lucide-react/icons/pencil";
 import { Button } from "../kit/Button";
-import { Trash2Icon } from "../kit/icons";
+import { PencilIcon, Trash2Icon } from "../kit/icons";
 import type { Note } from "../native/records";
 import { format_note_time } from "./note_time";
 import { NoteSourceIcon, note_source_label } from "./note_source";

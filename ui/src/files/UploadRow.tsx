@@ -1,12 +1,8 @@
 // One uploaded document in the uploads panel.
-import CircleAlertIcon from "lucide-react/icons/circle-alert";
-import ClockIcon from "lucide-react/icons/clock";
-import EllipsisIcon from "lucide-react/icons/ellipsis";
-import FileIcon from "lucide-react/icons/file";
-import LoaderCircleIcon from "lucide-react/icons/loader-circle";
 import { Badge } from "../kit/Badge";
 import { Button } from "../kit/Button";
-import { DownloadIcon, Trash2Icon } from "../kit/icons";
+import { CircleAlertIcon, ClockIcon, DownloadIcon, EllipsisIcon, FileIcon, Trash2Icon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
 import { Popover, PopoverContent, PopoverTrigger } from "../kit/Popover";
 import { merge_classes } from "../kit/merge_classes";
 import type { UploadedDocument } from "../native/records";
@@ -30,10 +26,9 @@ function PhaseBadge({ doc, phase }: { doc: UploadedDocument; phase: DocumentPhas
       </Badge>
     );
   }
-  const Icon = phase.key === "queued" ? ClockIcon : LoaderCircleIcon;
   return (
     <Badge variant="secondary" title={BUSY_TITLES[phase.key]}>
-      <Icon className={phase.key === "queued" ? undefined : "animate-spin"} aria-hidden="true" />
+      {phase.key === "queued" ? <ClockIcon aria-hidden="true" /> : <Spinner className="size-3" />}
       {phase.label}
     </Badge>
   );

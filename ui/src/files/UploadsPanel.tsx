@@ -1,9 +1,6 @@
 // The project's uploaded documents: their processing, new uploads with their
 // progress, downloads and removals.
 import { useCallback, useEffect, useRef, useState } from "react";
-import LoaderCircleIcon from "lucide-react/icons/loader-circle";
-import LockIcon from "lucide-react/icons/lock";
-import TriangleAlertIcon from "lucide-react/icons/triangle-alert";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Button } from "../kit/Button";
 import {
@@ -16,7 +13,10 @@ import {
   ConfirmDialogHeader,
   ConfirmDialogTitle,
 } from "../kit/ConfirmDialog";
-import { PlusIcon } from "../kit/icons";
+import { LockIcon, PlusIcon, TriangleAlertIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
+import { ReplyOrder } from "../kit/reply_order";
+import { use_interval } from "../kit/use_interval";
 import { documents_download, documents_list, documents_remove } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
 import { error_text } from "../frame/shell_state";
@@ -71,33 +71,29 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
     };
   const show_failure = when_live((failure: unknown) => setMessage(error_text(failure)));
 
-  // Loads overlap (polls, reloads after an upload or an action); only the newest one counts.
-  const newest_load = useRef(0);
+  // Loads overlap (polls, reloads after an upload or an action); an older reply never overwrites a newer one.
+  const [order] = useState(() => new ReplyOrder());
   const count_change = useRef(onCountChange);
   count_change.current = onCountChange;
   const load = useCallback(async () => {
-    const ticket = ++newest_load.current;
+    const ticket = order.next();
     try {
       const reply = await documents_list(projectUuid);
-      if (!live.current || ticket !== newest_load.current) return;
+      if (!live.current || !order.take(ticket)) return;
       const list = documents_of(reply);
       setDocuments(list);
       count_change.current?.(list.length);
     } catch (failure) {
-      if (live.current && ticket === newest_load.current) setMessage(error_text(failure));
+      if (live.current && order.take(ticket)) setMessage(error_text(failure));
     }
-  }, [projectUuid]);
+  }, [order, projectUuid]);
 
   useEffect(() => {
     void load();
   }, [load, onCountChange]);
 
   const busy = documents?.some((doc) => document_phase(doc).busy) ?? false;
-  useEffect(() => {
-    if (!busy) return;
-    const timer = window.setInterval(() => void load(), POLL_MS);
-    return () => window.clearInterval(timer);
-  }, [busy, load]);
+  use_interval(() => void load(), POLL_MS, busy);
 
   useEffect(
     () =>
@@ -150,7 +146,7 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
         <LockIcon className="size-4 text-muted-foreground" aria-hidden="true" />
         <h3 className="flex-1 text-sm font-semibold">Uploads</h3>
         <Button variant="ghost" size="icon-sm" aria-label="Add" title="Add" disabled={uploading} onClick={() => void add_files()}>
-          {uploading ? <LoaderCircleIcon className="animate-spin" aria-hidden="true" /> : <PlusIcon aria-hidden="true" />}
+          {uploading ? <Spinner /> : <PlusIcon aria-hidden="true" />}
         </Button>
       </header>
       {lines.map((line) => (

@@ -1,7 +1,5 @@
 import type { ComponentProps } from "react";
-import FileTextIcon from "lucide-react/icons/file-text";
-import MessageSquareIcon from "lucide-react/icons/message-square";
-import StickyNoteIcon from "lucide-react/icons/sticky-note";
+import { FileTextIcon, MessageSquareIcon, StickyNoteIcon } from "../kit/icons";
 
 interface NoteSource {
   label: string;
