@@ -1,6 +1,17 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { readFileSync } from "node:fs";
+
+// The favicon service is a build setting of the program (the content-security
+// policy admits its images); the page reads the same setting, not a copy of it.
+function favicon_host(): string {
+  if (process.env.VAXEL_CSP_FAVICON_HOST) return process.env.VAXEL_CSP_FAVICON_HOST;
+  const settings = readFileSync(new URL("../cmake/settings.cmake", import.meta.url), "utf8");
+  const host = settings.match(/set\(VAXEL_CSP_FAVICON_HOST "([^"]+)"/)?.[1];
+  if (!host) throw new Error("cmake/settings.cmake names no VAXEL_CSP_FAVICON_HOST");
+  return host;
+}
 
 // The page is served from vaxel-app://localhost/ and every unknown path falls
 // back to index.html, so asset URLs are rooted at "/" rather than relative to
@@ -8,6 +19,9 @@ import tailwindcss from "@tailwindcss/vite";
 export default defineConfig({
   base: "/",
   plugins: [react(), tailwindcss()],
+  define: {
+    __FAVICON_SERVICE__: JSON.stringify(`https://${favicon_host()}`),
+  },
   build: {
     outDir: "dist",
     emptyOutDir: true,

@@ -2,6 +2,7 @@
 export { default as ArrowDownIcon } from "lucide-react/icons/arrow-down";
 export { default as ArrowLeftIcon } from "lucide-react/icons/arrow-left";
 export { default as ArrowRightIcon } from "lucide-react/icons/arrow-right";
+export { default as BellIcon } from "lucide-react/icons/bell";
 export { default as CheckIcon } from "lucide-react/icons/check";
 export { default as ChevronDownIcon } from "lucide-react/icons/chevron-down";
 export { default as ChevronRightIcon } from "lucide-react/icons/chevron-right";
@@ -15,6 +16,7 @@ export { default as EllipsisVerticalIcon } from "lucide-react/icons/ellipsis-ver
 export { default as ExternalLinkIcon } from "lucide-react/icons/external-link";
 export { default as FileIcon } from "lucide-react/icons/file";
 export { default as FileTextIcon } from "lucide-react/icons/file-text";
+export { default as FolderOpenIcon } from "lucide-react/icons/folder-open";
 export { default as GripVerticalIcon } from "lucide-react/icons/grip-vertical";
 export { default as InfoIcon } from "lucide-react/icons/info";
 export { default as LandmarkIcon } from "lucide-react/icons/landmark";
@@ -25,10 +27,12 @@ export { default as MessageSquareIcon } from "lucide-react/icons/message-square"
 export { default as MinusIcon } from "lucide-react/icons/minus";
 export { default as MoonIcon } from "lucide-react/icons/moon";
 export { default as PanelLeftIcon } from "lucide-react/icons/panel-left";
+export { default as PanelRightIcon } from "lucide-react/icons/panel-right";
 export { default as PencilIcon } from "lucide-react/icons/pencil";
 export { default as PinIcon } from "lucide-react/icons/pin";
 export { default as PinOffIcon } from "lucide-react/icons/pin-off";
 export { default as PlusIcon } from "lucide-react/icons/plus";
+export { default as RefreshCwIcon } from "lucide-react/icons/refresh-cw";
 export { default as RotateCcwIcon } from "lucide-react/icons/rotate-ccw";
 export { default as SearchIcon } from "lucide-react/icons/search";
 export { default as SendIcon } from "lucide-react/icons/send";

@@ -347,3 +347,30 @@ export interface LedgerPage {
 export interface ReceiptLink {
   url: string;
 }
+
+/** One piece of news a monitor found: an entry of a `Monitor`'s `recentEvents`. */
+export interface MonitorEvent {
+  uuid: string;
+  eventDate?: string | null;
+  content?: string | null;
+  confidence?: string | null;
+  reasoning?: string | null;
+  citations?: { url: string; title?: string | null }[] | null;
+  [key: string]: unknown;
+}
+
+/** One entry of the `project_monitors` answer's `items`. */
+export interface Monitor {
+  status?: string | null;
+  recentEvents?: MonitorEvent[] | null;
+  [key: string]: unknown;
+}
+
+/** One entry of the `reports_active` answer's `items`: a research report still running. */
+export interface ActiveReport {
+  reportUuid: string;
+  projectUuid: string;
+  name: string;
+  projectName: string;
+  [key: string]: unknown;
+}

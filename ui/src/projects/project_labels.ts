@@ -1,4 +1,5 @@
 // How a project reads in the list, the pinned cards and the details drawer.
+import { greatest_text_first } from "./text_order";
 import type { ProjectEntity, ProjectListItem, ProjectVectorStore } from "../native/records";
 
 const LISTING_STATUS_LABELS: Record<string, string> = {
@@ -34,14 +35,8 @@ export function search_index_label(store: ProjectVectorStore | null | undefined)
 }
 
 /** Newest first by the creation time's text (code units); no time counts as "" and comes last. */
-export function order_by_created(projects: readonly ProjectListItem[]): ProjectListItem[] {
-  const key = (project: ProjectListItem) => (typeof project.createdAt === "string" ? project.createdAt : "");
-  return [...projects].sort((a, b) => {
-    const ka = key(a);
-    const kb = key(b);
-    return ka === kb ? 0 : ka < kb ? 1 : -1;
-  });
-}
+export const order_by_created = (projects: readonly ProjectListItem[]): ProjectListItem[] =>
+  [...projects].sort(greatest_text_first((project) => project.createdAt));
 
 function local_date(text: string | null | undefined, options: Intl.DateTimeFormatOptions): string {
   if (typeof text !== "string" || text === "") return "—";
