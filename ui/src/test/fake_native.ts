@@ -23,6 +23,8 @@ export interface FakeNative {
   pending(name: string): number;
   /** Answers the oldest pending call of `name` (whose arguments satisfy `match`, when given). */
   answer(name: string, value: unknown, match?: (args: CommandArgs) => boolean): void;
+  /** Answers the most recent pending call of `name`, for replies that overtake older ones. */
+  answer_latest(name: string, value: unknown): void;
   fail(name: string, error: unknown, match?: (args: CommandArgs) => boolean): void;
   emit(event: string, payload: unknown): void;
   subscriptions: Subscription[];
@@ -46,6 +48,11 @@ export function install_fake_native(): FakeNative {
     pending: (name) => queue.filter((p) => p.name === name).length,
     answer(name, value, match) {
       const index = queue.findIndex((p) => p.name === name && (!match || match(p.args)));
+      if (index < 0) throw new Error(`no pending call of ${name}`);
+      queue.splice(index, 1)[0].resolve(value);
+    },
+    answer_latest(name, value) {
+      const index = queue.findLastIndex((p) => p.name === name);
       if (index < 0) throw new Error(`no pending call of ${name}`);
       queue.splice(index, 1)[0].resolve(value);
     },
