@@ -420,4 +420,68 @@ TEST_F(StandinTest, the_wallet_balance_control_sets_the_balance_a_run_is_measure
     EXPECT_EQ(Json::parse(get_with("/v1/billing/wallet", token)->body)["balance"], 40);
 }
 
+TEST_F(StandinTest, the_clock_control_moves_running_research_to_its_end) {
+    const std::string token = server.issue_tokens(3600).access;
+    auto active = [&] {
+        Json items = Json::parse(get_with("/v1/projects/reports/active", token)->body)["items"];
+        std::vector<std::string> names;
+        for (const Json& item : items)
+            names.push_back(item["projectName"].get<std::string>() + ": " + item["name"].get<std::string>());
+        return names;
+    };
+    auto advance = [&](const std::string& body) {
+        return client_for(server)->Post("/standin/clock/advance", body, "application/json");
+    };
+    EXPECT_EQ(active(), (std::vector<std::string>{"Copperline Logistics: Company deep dive",
+                                                  "Copperline Logistics: Peer comparison"}));
+    for (const char* bad : {R"({"seconds":0})", R"({"seconds":-5})", R"({"seconds":"60"})", R"({})", "[]"}) {
+        auto refused = advance(bad);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 400) << bad;
+    }
+    auto moved = advance(R"({"seconds":600})");
+    ASSERT_TRUE(moved);
+    ASSERT_EQ(moved->status, 200);
+    EXPECT_TRUE(Json::parse(moved->body)["now"].is_string());
+    EXPECT_TRUE(active().empty());
+}
+
+TEST_F(StandinTest, a_project_from_the_intake_takes_its_listing_from_the_resolved_candidate) {
+    const std::string token = server.issue_tokens(3600).access;
+    const Json candidate = {
+        {"fields",
+         {{"listingStatus", {{"value", "listed"}}},
+          {"primaryTicker", {{"value", "ACME"}}},
+          {"primaryExchangeMic", {{"value", "XAMS"}}},
+          {"listingCountry", {{"value", "NL"}}}}},
+        {"registryBacked", true}};
+    const Json body = {{"name", "Acme"}, {"kind", "company"}, {"subjectKind", "company"},
+                       {"entity",
+                        {{"name", "Acme"}, {"domain", "acme.example"}, {"source", "agent"}, {"agentOutput", candidate}}},
+                       {"products", nullptr}, {"openingRecommendation", nullptr}};
+    auto created = client_for(server)->Post("/v1/projects/create", {{"Authorization", "Bearer " + token}}, body.dump(),
+                                            "application/json");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 200);
+    const Json entity = Json::parse(created->body)["project"]["primaryEntity"];
+    EXPECT_EQ(entity["domain"], "acme.example");
+    EXPECT_EQ(entity["listing"], (Json{{"status", "public"}, {"ticker", "ACME"}, {"exchangeMic", "XAMS"},
+                                       {"country", "NL"}, {"registryBacked", true}}));
+}
+
+TEST_F(StandinTest, the_seeded_monitor_news_covers_sources_and_their_absence) {
+    const std::string token = server.issue_tokens(3600).access;
+    auto listed = client_for(server)->Post("/v1/projects/monitors/list", {{"Authorization", "Bearer " + token}},
+                                           R"({"uuid":"5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e01"})", "application/json");
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->status, 200);
+    const Json events = Json::parse(listed->body)["items"][0]["recentEvents"];
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]["citations"].size(), 3u);
+    EXPECT_FALSE(events[0]["citations"][2].contains("title"));
+    EXPECT_TRUE(events[1]["citations"].empty());
+    EXPECT_FALSE(events[2].contains("confidence"));
+    EXPECT_FALSE(events[2].contains("reasoning"));
+}
+
 }  // namespace

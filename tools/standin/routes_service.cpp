@@ -3,6 +3,11 @@
 // a run is queued, researched, finalized and complete within about a minute
 // (a fiftieth of that in fast mode), and a comparison first builds its set of
 // companies and waits at the selection gate.
+//
+// Test control:
+//   POST /standin/clock/advance  {"seconds": N}  moves the stand-in's clock N
+//        whole seconds (N > 0) ahead: research, monitors and token expiry
+//        follow it. Answers {"now": the moved time}.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -131,20 +136,36 @@ Json entity(const char* domain, const char* legal, const char* location, const c
 
 // The entity a project was created with: a resolved lookup candidate (its
 // fields each {"value": …}) or an entity record as the page already has it.
+// The listing of a resolved candidate (its "fields" of {"value": ...} records).
+Json listing_of_candidate(const Json& candidate) {
+    const Json& f = candidate.value("fields", Json::object());
+    auto value = [&](const char* key) -> Json {
+        if (f.is_object() && f.contains(key) && f[key].is_object() && f[key].contains("value")) return f[key]["value"];
+        return nullptr;
+    };
+    std::string status = value("listingStatus").is_string() ? value("listingStatus").get<std::string>() : "";
+    return {{"status", status == "listed" ? "public" : status.empty() ? "private" : status},
+            {"ticker", value("primaryTicker")},
+            {"exchangeMic", value("primaryExchangeMic")},
+            {"country", value("listingCountry").is_null() ? value("incorporationCountry") : value("listingCountry")},
+            {"registryBacked", candidate.value("registryBacked", false)}};
+}
+
 Json primary_entity_from(const Json& given, const std::string& fallback_name) {
     if (!given.is_object()) return nullptr;
-    if (!given.contains("fields")) return given;
+    if (!given.contains("fields")) {
+        // The intake's entity: flat, with the resolved candidate whole under "agentOutput".
+        Json entity = given;
+        if (given.contains("agentOutput") && given["agentOutput"].is_object() && !given.contains("listing"))
+            entity["listing"] = listing_of_candidate(given["agentOutput"]);
+        return entity;
+    }
     const Json& f = given["fields"];
     auto value = [&](const char* key) -> Json {
         if (f.contains(key) && f[key].is_object() && f[key].contains("value")) return f[key]["value"];
         return nullptr;
     };
-    std::string listing_status = value("listingStatus").is_string() ? value("listingStatus").get<std::string>() : "";
-    Json listing = {{"status", listing_status == "listed" ? "public" : listing_status.empty() ? "private" : listing_status},
-                    {"ticker", value("primaryTicker")},
-                    {"exchangeMic", value("primaryExchangeMic")},
-                    {"country", value("listingCountry").is_null() ? value("incorporationCountry") : value("listingCountry")},
-                    {"registryBacked", given.value("registryBacked", false)}};
+    Json listing = listing_of_candidate(given);
     return {{"domain", value("domain")},
             {"legalEntityName", value("legalEntityName")},
             {"location", value("incorporationCountry")},
@@ -153,7 +174,7 @@ Json primary_entity_from(const Json& given, const std::string& fallback_name) {
             {"source", "registry"},
             {"confidence", "high"},
             {"interpretationNote", nullptr},
-            {"isPublicFiler", listing_status == "listed"},
+            {"isPublicFiler", listing["status"] == "public"},
             {"listing", listing}};
 }
 
@@ -502,19 +523,22 @@ Json interview_turn(State& state, const Json& body) {
 
 // ---- demo records ----
 
+// The seeded news: one event with three sources (one untitled), one without
+// any source, one without confidence or reasoning.
 Json monitor_events(const State& state, const std::string& subject, double now) {
     return Json::array({
         {{"uuid", "7c1e0a52-0001-4b6e-9d7a-5a1f00000001"}, {"eventDate", iso_date(now - 1 * kDay)},
          {"content", subject + " won a five-year service contract for a fleet of 14 supply vessels."},
          {"confidence", "high"}, {"reasoning", "Announced by the company and confirmed by the customer."},
-         {"citations", Json::array({{{"url", page_url(state, "contract-award")}, {"title", "Contract award notice"}}})}},
+         {"citations", Json::array({{{"url", page_url(state, "contract-award")}, {"title", "Contract award notice"}},
+                                    {{"url", page_url(state, "customer-statement")}, {"title", "Customer statement"}},
+                                    {{"url", "https://shipping-wire.example/halvorsen-fleet-deal"}}})}},
         {{"uuid", "7c1e0a52-0002-4b6e-9d7a-5a1f00000002"}, {"eventDate", iso_date(now - 4 * kDay)},
          {"content", "The chief financial officer will step down at the end of the quarter."},
          {"confidence", "medium"}, {"reasoning", "Reported by one trade publication; no company statement yet."},
-         {"citations", Json::array({{{"url", page_url(state, "cfo-change")}, {"title", "Trade press report"}}})}},
+         {"citations", Json::array()}},
         {{"uuid", "7c1e0a52-0003-4b6e-9d7a-5a1f00000003"}, {"eventDate", iso_date(now - 9 * kDay)},
          {"content", "First-quarter orders rose 18% on the year."},
-         {"confidence", "high"}, {"reasoning", "Quarterly report."},
          {"citations", Json::array({{{"url", page_url(state, "q1-report")}, {"title", "Q1 interim report"}}})}},
     });
 }
@@ -985,6 +1009,14 @@ void add_project_routes(Routes& routes, State& state) {
             items.push_back(std::move(view));
         }
         send_json(res, 200, {{"items", items}});
+    });
+    routes.post("/standin/clock/advance", [&state](const httplib::Request& req, httplib::Response& res, const Captures&) {
+        const Json body = Json::parse(req.body, nullptr, false);
+        if (!body.is_object() || !body.contains("seconds") || !body["seconds"].is_number_integer() ||
+            body["seconds"].get<std::int64_t>() <= 0)
+            return send_error(res, 400, "bad_request", "expected {\"seconds\": a whole number > 0}");
+        state.advance_clock(body["seconds"].get<std::int64_t>());
+        send_json(res, 200, {{"now", iso_time(clock_now(state))}});
     });
     post_route(routes, state, "/v1/projects/chat/history", [](State& s, const Json& body, httplib::Response& res) {
         if (!require_texts(body, {"projectUuid"}, res)) return;
