@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the local stand-in service (when this build has it) and the program.
-# On a machine with no display the window runs on a virtual display inside a
-# private desktop session; a screenshot of it is saved and its path printed.
+# Starts the local stand-in service (when this build has it) and the program,
+# signed in as the stand-in's demo account and showing Home. On a machine with
+# no display the window runs on a virtual display inside a private desktop
+# session; a screenshot of it is saved and its path printed.
 # Usage: scripts/demo.sh [build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,24 +23,20 @@ if [ -x "$standin" ] && ! port_open; then
     port_open || { echo "demo: the stand-in service did not start" >&2; exit 1; }
 fi
 
+# The program signs in through the stand-in's sign-in page with a stand-in
+# browser (scripts/demo.mjs), so the demo opens on Home as the demo account.
+export VAXEL_BUILD=$build
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    "$exe"
-    exit 0
+    node scripts/demo.mjs
+    exit $?
 fi
 
 shot=$build/demo-screenshot.png
 rm -f "$shot"
-# Inside the session: run the program, wait for its page, photograph the display.
-scripts/with-session bash -c '
-    exe=$1 shot=$2
-    log=$(mktemp)
-    "$exe" >"$log" 2>/dev/null &
-    pid=$!
-    for _ in $(seq 1 600); do grep -q "^page: loaded" "$log" && break; sleep 0.05; done
-    sleep 2  # the page renders its first screen after it has loaded
-    import -window root "$shot"
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    rm -f "$log"
-' demo "$exe" "$shot" 2>/dev/null
-[ -f "$shot" ] || { echo "demo: no screenshot was taken" >&2; exit 1; }
+log=$build/demo.log
+if ! scripts/with-session node scripts/demo.mjs --screenshot "$shot" 2>"$log" || [ ! -f "$shot" ]; then
+    grep -v -e '^dbus-daemon' -e 'SpiRegistry' "$log" | tail -n 20 >&2
+    echo "demo: no screenshot was taken" >&2
+    exit 1
+fi
 echo "screenshot: $shot"
