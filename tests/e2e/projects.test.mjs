@@ -1,52 +1,174 @@
 // The projects pages in the real program against the stand-in service: the
-// list, a project's workspace, its monitor news and details, and removing it.
+// list newest first, a project's workspace, its monitor news and details,
+// removing it from the header; and research that finishes while the user
+// works elsewhere, announced on the desktop.
 import assert from "node:assert/strict";
-import { writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
 import { test } from "node:test";
+import { fileURLToPath } from "node:url";
 
-import { withSignedInApp } from "./lib/session.mjs";
+import { standinRequest, withSignedInApp } from "./lib/session.mjs";
 
-// Clicks the first element under `selector` whose text (or accessible name) is `name`.
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const HALVORSEN = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e01";
+
+// Clicks the first element under `selector` whose text or accessible name is `name`, once it is there and enabled.
 const press = (app, selector, name) =>
-  app.waitFor(
-    `const [selector, name] = arguments;
-     const el = [...document.querySelectorAll(selector)].find(
-       (e) => e.textContent.trim() === name || e.getAttribute("aria-label") === name);
-     if (!el || el.disabled) return false;
-     el.click();
-     return true;`.replace("arguments", JSON.stringify([selector, name])),
-  );
+  app.waitFor(`
+    const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find(
+      (e) => e.textContent.trim() === ${JSON.stringify(name)} || e.getAttribute("aria-label") === ${JSON.stringify(name)});
+    if (!el || el.disabled) return false;
+    el.click();
+    return true;`);
+
+// Opens a project from the rail; a row reads its name, then its ticker when it has one.
+const open_from_rail = (app, name) =>
+  app.waitFor(`
+    const row = [...document.querySelectorAll('nav[aria-label="Primary"] section:first-of-type button')].find(
+      (b) => b.textContent.trim().startsWith(${JSON.stringify(name)}));
+    row?.click();
+    return Boolean(row);`);
 
 const rail_projects = (app) =>
-  app.execute(`return [...document.querySelectorAll('nav[aria-label="Primary"] section button')]
+  app.execute(`return [...document.querySelectorAll('nav[aria-label="Primary"] section:first-of-type button')]
     .map((b) => b.textContent.trim()).filter((t) => t !== "")`);
 
 const list_rows = (app) =>
-  app.execute(`return [...document.querySelectorAll('main [data-project-uuid]')].map((li) => ({
-    uuid: li.dataset.projectUuid,
-    name: li.querySelector('[data-slot="project-open"] span').textContent,
-    details: li.querySelector('[data-slot="project-details"]').textContent,
-  }))`);
+  app.waitFor(`
+    const rows = [...document.querySelectorAll('main [data-project-uuid]')];
+    return rows.length === 0 ? null : rows.map((li) => ({
+      uuid: li.dataset.projectUuid,
+      name: li.querySelector('[data-slot="project-open"] span').textContent,
+      details: li.querySelector('[data-slot="project-details"]').textContent,
+      side: li.lastElementChild.textContent,
+    }));`);
+
+// Waits until the bell reads `label` (its news arrive after the header shows).
+const bell_reads = (app, label) =>
+  app.waitFor(`return document.querySelector('header button[title="Monitors"]')?.getAttribute("aria-label") === ${JSON.stringify(label)}`);
 
 async function screenshot(app, name) {
   if (!process.env.VAXEL_E2E_SHOTS) return;
   const png = await app.command("GET", "/screenshot");
-  writeFileSync(`${process.env.VAXEL_E2E_SHOTS}/${name}.png`, Buffer.from(png, "base64"));
+  writeFileSync(join(process.env.VAXEL_E2E_SHOTS, `${name}.png`), Buffer.from(png, "base64"));
 }
 
-test("a project opens from the list into its two-pane workspace", (t) =>
+async function open_projects_list(app) {
+  await open_from_rail(app, "Copperline Logistics");
+  await press(app, 'nav[aria-label="Breadcrumb"] button', "Projects");
+  return list_rows(app);
+}
+
+test("projects newest first, a workspace with monitor news and details, removed from the header", (t) =>
   withSignedInApp(t, async ({ app }) => {
-    const rail = await app.waitFor(`return document.querySelectorAll('nav section button').length > 1`);
-    assert.ok(rail);
-    const first = (await rail_projects(app))[0];
-    await press(app, 'nav[aria-label="Primary"] section button', first);
-    await app.waitFor(`return document.querySelector('[data-slot="project-workspace"]') !== null`);
-    await screenshot(app, "workspace");
-    await press(app, "header nav a, header nav button", "Projects");
-    const rows = await app.waitFor(`return document.querySelectorAll('main [data-project-uuid]').length > 0`).then(() =>
-      list_rows(app),
+    const rows = await open_projects_list(app);
+    assert.deepEqual(
+      rows.map((r) => r.name),
+      ["European cold-chain market", "Copperline Logistics", "Halvorsen Marine"],
     );
-    await screenshot(app, "list");
-    assert.ok(rows.length > 1);
-    assert.ok(rows.every((row) => row.details.includes("Added ")));
+    assert.match(rows[0].details, /^Not established·Added [A-Z][a-z]{2} \d{1,2}, \d{4}$/);
+    assert.match(rows[1].details, /^copperline\.example·Privately held·Added /);
+    assert.match(rows[2].details, /^halvorsen-marine\.example·Publicly listed on XOSL·Added .*·Only you$/);
+    assert.match(rows[2].side, /^HALV XOSLVerified×$/);
+
+    // Open Halvorsen: its workspace, and a bell with news not yet seen.
+    await app.execute(`document.querySelector('[data-project-uuid="${HALVORSEN}"] [data-slot="project-open"]').click(); return true;`);
+    await app.waitFor(`return document.querySelector('[data-slot="project-workspace"]') !== null`);
+    await bell_reads(app, "Monitors — new activity");
+    await press(app, "header button", "Monitors — new activity");
+    const events = await app.waitFor(`
+      const items = [...document.querySelectorAll('[data-event-uuid]')];
+      return items.length === 3 ? items.map((li) => li.querySelectorAll("a").length) : null;`);
+    assert.deepEqual(events, [3, 0, 1]);
+    await screenshot(app, "monitors");
+    await bell_reads(app, "Monitors");
+    await app.execute(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); return true;`);
+
+    // Away and back: the marker holds.
+    await press(app, 'nav[aria-label="Primary"] button', "Home");
+    await open_from_rail(app, "Halvorsen Marine");
+    await app.waitFor(`return document.querySelector('[data-slot="project-workspace"]') !== null`);
+    await sleep(1000); // the refresh on opening has answered
+    await bell_reads(app, "Monitors");
+
+    // Details.
+    await press(app, "header button", "Project details");
+    const details = await app.waitFor(`
+      const drawer = document.querySelector('[data-slot="drawer-content"]');
+      return drawer && drawer.textContent.includes("Everything held for this project.") ? drawer.textContent : null;`);
+    for (const text of ["Halvorsen Marine ASA", "Confirmed against public registers", "Only you", "Ready"]) {
+      assert.ok(details.includes(text), `the drawer shows ${text}`);
+    }
+    await screenshot(app, "details");
+    await app.execute(`document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true })); return true;`);
+    await app.waitFor(`return document.querySelector('[data-slot="drawer-content"]') === null`);
+
+    // Remove from the header: the list shown next and the rail lose it.
+    await press(app, "header button", "Remove project");
+    await press(app, '[role="alertdialog"] button', "Remove project");
+    const after = await app.waitFor(`
+      const rows = [...document.querySelectorAll('main [data-project-uuid]')].map((li) => li.dataset.projectUuid);
+      return rows.length === 2 ? rows : null;`);
+    assert.ok(!after.includes(HALVORSEN));
+    await app.waitFor(`return !document.querySelector('nav[aria-label="Primary"]').textContent.includes("Halvorsen")`);
+    assert.deepEqual(await rail_projects(app), ["European cold-chain market", "Copperline Logistics"]);
   }));
+
+// The stand-in desktop notification service on the session bus of this run.
+async function startNotificationServer() {
+  const root = mkdtempSync(join(tmpdir(), "vaxel-notify-"));
+  const log = join(root, "notifications.jsonl");
+  const script = join(dirname(fileURLToPath(import.meta.url)), "../integration/fake_notification_server.py");
+  const child = spawn("/usr/bin/python3", [script, log], { stdio: ["ignore", "pipe", "inherit"] });
+  await new Promise((resolve, reject) => {
+    child.stdout.once("data", (d) => (String(d).startsWith("ready") ? resolve() : reject(new Error(String(d)))));
+    child.once("exit", (code) => reject(new Error(`the notification service ended (${code})`)));
+  });
+  return {
+    notifications: () =>
+      existsSync(log) ? readFileSync(log, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l)) : [],
+    stop() {
+      child.kill("SIGTERM");
+      rmSync(root, { recursive: true, force: true });
+    },
+  };
+}
+
+// The watcher's first poll has happened once the page has asked for the active reports.
+const WATCHER_POLLS = 21_000;
+
+async function finish_running_research(app) {
+  await app.log.waitFor(/reports_active|\/v1\/projects\/reports\/active/, 10000).catch(() => {});
+  await sleep(2000); // the first poll has answered: the running report is known
+  const moved = await standinRequest("POST", "/standin/clock/advance", { seconds: 600 });
+  assert.equal(moved.status, 200);
+}
+
+test("a running report that finishes is announced once; after signing out, nothing is", async (t) => {
+  const desktop = await startNotificationServer();
+  t.after(() => desktop.stop());
+
+  await withSignedInApp(t, async ({ app }) => {
+    await finish_running_research(app);
+    const deadline = Date.now() + WATCHER_POLLS + 10_000;
+    while (desktop.notifications().length === 0 && Date.now() < deadline) await sleep(250);
+    await sleep(WATCHER_POLLS); // one more poll: nothing is announced twice
+    assert.deepEqual(
+      desktop.notifications().map((n) => [n.summary, n.body]),
+      [["Research ready", "Company deep dive — Copperline Logistics is ready to read."]],
+    );
+  });
+
+  await withSignedInApp(t, async ({ app }) => {
+    await sleep(2000);
+    const before = desktop.notifications().length;
+    await app.invoke("sign_out");
+    await app.waitFor(`return document.querySelector(".gate") !== null`);
+    await standinRequest("POST", "/standin/clock/advance", { seconds: 600 });
+    await sleep(WATCHER_POLLS + 2000);
+    assert.equal(desktop.notifications().length, before);
+  });
+});
