@@ -30,6 +30,7 @@ net::HttpRequest stream_request(const ServiceSettings& settings, const EventStre
     request.body = compact(body);
     request.timeout = params.timeout;
     request.extra_root_pem = settings.extra_ca_pem;
+    net::secure_redirects(request, settings.allow_loopback_http);
     return request;
 }
 

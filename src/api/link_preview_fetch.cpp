@@ -3,6 +3,7 @@
 
 #include "api/link_preview.hpp"
 #include "net/http_client.hpp"
+#include "net/url.hpp"
 
 namespace vaxel {
 
@@ -17,7 +18,10 @@ Result<LinkPreview> fetch_link_preview(std::string_view url, std::string host, c
     // 10 redirects, one time-out for the whole exchange, and no credentials.
     net::HttpRequest request;
     request.method = "GET";
-    request.url = std::string(url);
+    // The parser's serialisation: libcurl would refuse what the Standard
+    // accepts (surrounding spaces, a space in the path).
+    auto parsed = net::parse_url(url);
+    request.url = parsed ? parsed->href() : std::string(url);
     request.headers = {{"User-Agent", options.user_agent}};
     request.timeout = options.timeout;
     request.follow_redirects = true;

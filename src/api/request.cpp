@@ -34,18 +34,19 @@ Result<Json> api_request(AppHandle& app, Verb verb, std::string_view path, const
     }
     request.timeout = timeout;
     request.extra_root_pem = app.settings().extra_ca_pem;
+    net::secure_redirects(request, app.settings().allow_loopback_http);
 
     std::string answer;
     net::HttpStreamHandlers handlers;
-    // Only the POST helpers take a 204 as null, without reading its body.
-    handlers.on_head = [&](int status, const net::HttpHeaders&) { return !(verb == Verb::Post && status == 204); };
+    // A 204 is a success without content: null, its body unread.
+    handlers.on_head = [&](int status, const net::HttpHeaders&) { return status != 204; };
     handlers.on_chunk = [&](std::string_view chunk) {
         answer.append(chunk);
         return true;
     };
     auto outcome = net::http_stream(request, handlers);
     if (!outcome) return fail("request failed: " + net::error_chain_text(outcome.error()));
-    if (verb == Verb::Post && outcome->status == 204) return Json(nullptr);
+    if (outcome->status == 204) return Json(nullptr);
 
     const std::string parse_failed = "response parse failed: " + net::http_error_text(net::body_error());
     if (outcome->body_error || outcome->stopped) return fail(parse_failed);

@@ -239,11 +239,10 @@ Result<SaveOutcome> save_exported_file(AppHandle& app, const Json& reply, std::s
 
 std::optional<std::string> refuse_transfer_address(const ServiceSettings& settings, std::string_view url) {
     auto parsed = net::parse_url(url);
-    if (!parsed) return std::nullopt;
+    if (!parsed) return "the address handed out is not a valid URL";
     if (parsed->scheme == "https") return std::nullopt;
-    const auto host = parsed->hostname();
-    const bool loopback = host == "127.0.0.1" || host == "localhost" || host == "[::1]";
-    if (parsed->scheme == "http" && loopback && settings.allow_loopback_http) return std::nullopt;
+    if (parsed->scheme == "http" && settings.allow_loopback_http && net::is_loopback_host(parsed->hostname()))
+        return std::nullopt;
     return fmt::format("the address handed out is not https ({}:)", parsed->scheme);
 }
 

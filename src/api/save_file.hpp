@@ -74,8 +74,8 @@ Result<SaveOutcome> save_exported_file(AppHandle& app, const Json& reply, std::s
 
 // Transfer addresses handed out by the service (storage upload and download
 // links): https, or plain http to the loopback stand-in in test builds. The
-// reason when refused; none when allowed or when the address does not parse
-// (the HTTP client then reports it).
+// reason when refused (an address that does not parse is refused too); none
+// when allowed.
 std::optional<std::string> refuse_transfer_address(const ServiceSettings& settings, std::string_view url);
 
 // error_chain_text with the request URL's query and fragment left out: signed

@@ -26,7 +26,7 @@ Result<std::string> download_to_location(AppHandle& app, const std::string& url,
     request.url = url;
     request.timeout = std::chrono::seconds(600);
     request.extra_root_pem = app.settings().extra_ca_pem;
-    if (!app.settings().allow_loopback_http) request.redirect_schemes = {"https"};
+    net::secure_redirects(request, app.settings().allow_loopback_http);
 
     // The steps keep their order: the status first, then the location, then
     // the file beside it; the body goes to disk as it arrives.

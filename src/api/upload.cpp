@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <istream>
+#include <optional>
 #include <streambuf>
 #include <system_error>
 
@@ -38,26 +39,36 @@ protected:
         do {
             n = ::read(fd_, buffer_.data(), buffer_.size());
         } while (n < 0 && errno == EINTR);
-        if (n <= 0) return traits_type::eof();  // an error reads as a short file; the PUT then fails
+        if (n < 0) {
+            // Not the end of the file: the stream turns bad and the upload stops.
+            error_ = std::generic_category().message(errno);
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (n == 0) return traits_type::eof();
         setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
         return traits_type::to_int_type(*gptr());
     }
 
+public:
+    const std::optional<std::string>& error() const { return error_; }
+
 private:
     int fd_;
     std::array<char, 64 * 1024> buffer_{};
+    std::optional<std::string> error_;  // the text of a failed read
 };
 
 class FdStream final : public std::istream {
 public:
     explicit FdStream(int fd) : std::istream(nullptr), buf_(fd) { rdbuf(&buf_); }
+    const std::optional<std::string>& read_error() const { return buf_.error(); }
 
 private:
     FdReadBuf buf_;
 };
 
 struct OpenedFile {
-    std::shared_ptr<std::istream> stream;
+    std::shared_ptr<FdStream> stream;
     std::uint64_t size = 0;
 };
 
@@ -91,8 +102,8 @@ std::string json_text_or_empty(const Json& reply, const char* key) {
 }
 
 // The bytes go from disk to storage as they are read; no token is sent.
-std::optional<std::string> put_upload_bytes(AppHandle& app, const std::string& url, const std::string& type,
-                                            const OpenedFile& file) {
+std::optional<std::string> put_upload_bytes(AppHandle& app, const std::string& url, const std::string& name,
+                                            const std::string& type, const OpenedFile& file) {
     if (auto refused = refuse_transfer_address(app.settings(), url)) return fmt::format("Upload failed: {}", *refused);
     net::HttpRequest request;
     request.method = "PUT";
@@ -102,11 +113,13 @@ std::optional<std::string> put_upload_bytes(AppHandle& app, const std::string& u
     request.body_size = file.size;
     request.timeout = std::chrono::seconds(600);
     request.extra_root_pem = app.settings().extra_ca_pem;
-    if (!app.settings().allow_loopback_http) request.redirect_schemes = {"https"};
+    net::secure_redirects(request, app.settings().allow_loopback_http);
 
     net::HttpStreamHandlers handlers;
     handlers.on_head = [](int, const net::HttpHeaders&) { return false; };  // the body is not read
     auto outcome = net::http_stream(request, handlers);
+    // A file that fails part-way is never sent short.
+    if (const auto& read_error = file.stream->read_error()) return fmt::format("Could not read {}: {}", name, *read_error);
     if (!outcome) return fmt::format("Upload failed: {}", redacted_error_chain(outcome.error()));
     if (outcome->status < 200 || outcome->status > 299) {
         return fmt::format("S3 rejected the upload ({})", net::http_status_text(outcome->status));
@@ -222,7 +235,7 @@ Json upload_documents(AppHandle& app, const std::string& project_uuid, const std
 
         progress.phase = "uploading";
         emit_upload_progress(app, progress);
-        if (auto put_failed = put_upload_bytes(app, upload_url, type, *opened)) {
+        if (auto put_failed = put_upload_bytes(app, upload_url, progress.name, type, *opened)) {
             fail_file(*put_failed);
             continue;
         }

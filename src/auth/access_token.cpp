@@ -27,12 +27,17 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }
 
 // The tokens in the slot, or (slot empty) those in the credential store, read
-// under the slot's lock. Tokens read from the store are not put into the slot.
-std::optional<StoredTokens> current_tokens(AppHandle& app) {
+// under the slot's lock, with the session they belong to. Tokens read from the
+// store are not put into the slot.
+struct CurrentTokens {
+    std::optional<StoredTokens> tokens;
+    std::uint64_t session = 0;
+};
+
+CurrentTokens current_tokens(AppHandle& app) {
     auto& slot = app.auth_state().tokens;
     std::lock_guard lock(slot.mutex);
-    if (slot.value) return slot.value;
-    return load_stored_tokens(app);
+    return {slot.value ? slot.value : load_stored_tokens(app), slot.session};
 }
 
 bool refresh_due(const StoredTokens& tokens, std::uint64_t now) {
@@ -43,11 +48,11 @@ bool refresh_due(const StoredTokens& tokens, std::uint64_t now) {
 Result<std::string> refresh(AppHandle& app, const AuthConfig& config) {
     // Read afresh: a refresh that finished after this caller's first look
     // has already replaced the tokens (and rotated the refresh token).
-    auto tokens = current_tokens(app);
+    auto [tokens, session] = current_tokens(app);
     if (!tokens) return fail("not signed in");
     if (!refresh_due(*tokens, unix_now(app))) return tokens->access_token;
     if (!tokens->refresh_token) {
-        expire_session(app, cannot_renew_text);
+        expire_session(app, cannot_renew_text, session);
         return fail(std::string(cannot_renew_text));
     }
     auto renewed = request_tokens(app, config,
@@ -55,16 +60,19 @@ Result<std::string> refresh(AppHandle& app, const AuthConfig& config) {
                                    {"refresh_token", *tokens->refresh_token},
                                    {"client_id", config.client_id}});
     if (!renewed) {
-        expire_session(app, expired_text);
+        expire_session(app, expired_text, session);
         return fail(fmt::format("token refresh failed ({}) — sign in again", renewed.error()));
     }
     if (!renewed->refresh_token) renewed->refresh_token = tokens->refresh_token;
+
+    auto& slot = app.auth_state().tokens;
+    std::lock_guard lock(slot.mutex);
+    // Signed out, or signed in anew, while the request ran: these tokens belong to no one now.
+    if (slot.session != session) return fail("not signed in");
+    // The provider has spent the old refresh token: the new tokens stay in
+    // memory even when the stored copy cannot be replaced.
+    slot.value = *renewed;
     if (auto saved = save_stored_tokens(app, *renewed); !saved) return fail(saved.error());
-    {
-        auto& slot = app.auth_state().tokens;
-        std::lock_guard lock(slot.mutex);
-        slot.value = *renewed;
-    }
     return renewed->access_token;
 }
 
@@ -88,6 +96,7 @@ Result<StoredTokens> request_tokens(AppHandle& app, const AuthConfig& config, co
     request.body = net::form_urlencode(form);
     request.timeout = token_request_timeout;
     request.extra_root_pem = app.settings().extra_ca_pem;
+    net::secure_redirects(request, app.settings().allow_loopback_http);
 
     auto answer = net::http_send(request);
     if (!answer) return fail("token request failed: " + net::http_error_text(answer.error()));
@@ -110,7 +119,7 @@ Result<StoredTokens> request_tokens(AppHandle& app, const AuthConfig& config, co
 
 Result<std::string> get_access_token(AppHandle& app) {
     const AuthConfig config = auth_config(app.settings());
-    auto tokens = current_tokens(app);
+    auto tokens = current_tokens(app).tokens;
     if (!tokens) return fail("not signed in");
     if (!refresh_due(*tokens, unix_now(app))) return std::move(tokens->access_token);
 
@@ -142,11 +151,12 @@ Result<std::string> get_access_token(AppHandle& app) {
     return outcome;
 }
 
-void expire_session(AppHandle& app, std::string_view message) {
-    delete_stored_tokens(app);
+void expire_session(AppHandle& app, std::string_view message, std::uint64_t session) {
     {
         auto& slot = app.auth_state().tokens;
         std::lock_guard lock(slot.mutex);
+        if (slot.session != session) return;  // a later session is not this refresh's to end
+        (void)delete_stored_tokens(app);
         slot.value.reset();
     }
     app.emit_event("auth:error", Json(std::string(message)));

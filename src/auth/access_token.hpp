@@ -28,10 +28,12 @@ Result<StoredTokens> request_tokens(AppHandle& app, const AuthConfig& config, co
 // The access token for one request, refreshed when it expires within 60 s.
 // Concurrent callers share one refresh. Fails with "not signed in",
 // "Your session can't be renewed — sign in again.",
-// "token refresh failed ({}) — sign in again" or "keychain: {}".
+// "token refresh failed ({}) — sign in again" or "keychain: {}" (the renewed
+// tokens are then kept in memory: only the stored copy is stale).
 Result<std::string> get_access_token(AppHandle& app);
 
-// Forgets the tokens (store and slot) and sends "auth:error" with the message.
-void expire_session(AppHandle& app, std::string_view message);
+// Forgets the tokens (store and slot) and sends "auth:error" with the message,
+// unless the user has signed out or in again since `session` (then nothing).
+void expire_session(AppHandle& app, std::string_view message, std::uint64_t session);
 
 }  // namespace vaxel

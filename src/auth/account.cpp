@@ -29,6 +29,7 @@ std::expected<JsonAnswer, std::pair<ReadFailure, net::HttpError>> get_json(AppHa
     request.headers = {{"Authorization", "Bearer " + token}};
     request.timeout = account_request_timeout;
     request.extra_root_pem = app.settings().extra_ca_pem;
+    net::secure_redirects(request, app.settings().allow_loopback_http);
     auto answer = net::http_send(request);
     if (!answer) return std::unexpected(std::pair{ReadFailure::Send, answer.error()});
     if (answer->body_error) return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});

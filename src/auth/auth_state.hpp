@@ -47,8 +47,15 @@ struct RefreshFlight {
     std::string error;
 };
 
+// The signed-in tokens, with a count of sessions: sign-out and a completed
+// sign-in each start a new one, so a refresh begun in an earlier session can
+// tell that its tokens no longer belong and stores nothing.
+struct TokenSlot : Slot<StoredTokens> {
+    std::uint64_t session = 0;
+};
+
 struct AuthState {
-    Slot<StoredTokens> tokens;
+    TokenSlot tokens;
     Slot<UserProfile> profile;
     Slot<PendingSignIn> pending;
     RefreshFlight refresh;  // coordination only: never held with a slot's lock

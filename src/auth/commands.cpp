@@ -21,10 +21,7 @@ std::vector<CommandSpec> account_commands() {
         {"auth_status", Mode::Sync, {},
          [](AppHandle& app, const Args&) -> Result<std::string> { return serialize_auth_status(auth_status(app)); }},
         {"sign_out", Mode::Sync, {},
-         [](AppHandle& app, const Args&) -> Result<std::string> {
-             sign_out(app);
-             return reply_null();
-         }},
+         [](AppHandle& app, const Args&) { return null_or_error(sign_out(app)); }},
         {"open_sign_up", Mode::Sync, {}, [](AppHandle& app, const Args&) { return null_or_error(open_sign_up(app)); }},
         {"open_help", Mode::Sync, {}, [](AppHandle& app, const Args&) { return null_or_error(open_help(app)); }},
         {"user_profile", Mode::Task, {},

@@ -1,11 +1,13 @@
 #include "auth/sign_in.hpp"
 
+#include <cstdio>
 #include <optional>
 
 #include "auth/access_token.hpp"
 #include "auth/auth_config.hpp"
 #include "auth/pkce.hpp"
 #include "auth/token_store.hpp"
+#include "build_settings.hpp"
 #include "net/form_urlencoded.hpp"
 #include "net/url.hpp"
 
@@ -36,6 +38,14 @@ CallbackValues callback_values(const std::optional<std::string>& query) {
         else if (name == "error") values.error = std::move(value);
     }
     return values;
+}
+
+// Test builds say that a callback was dropped; the URL itself is never logged here.
+void note_ignored_callback() {
+#if VAXEL_TEST_BUILD
+    std::printf("sign-in: callback ignored, no sign-in in progress\n");
+    std::fflush(stdout);
+#endif
 }
 
 }  // namespace
@@ -74,31 +84,30 @@ void handle_sign_in_callback(AppHandle& app, std::string_view text) {
     if (url->scheme != "vaxel" || url->host != std::optional<std::string>("auth")) return;
 
     CallbackValues values = callback_values(url->query);
-    if (values.error) {
-        // Any web page can open a link of the scheme: an error is believed only
-        // when it answers the sign-in in progress, so a stray link cannot end a session.
-        bool answers_pending = false;
-        {
-            auto& slot = app.auth_state().pending;
-            std::lock_guard lock(slot.mutex);
-            answers_pending = slot.value && values.state && slot.value->state == *values.state;
-        }
-        if (answers_pending) send_auth_error(app, "sign-in was declined: " + *values.error);
-        return;
-    }
-    if (!values.code || !values.state) {
-        send_auth_error(app, "sign-in callback was missing code or state");
-        return;
-    }
+    // Any web page can open a link of the scheme. A callback is believed only
+    // while a sign-in is in progress, and an error only when it answers that
+    // sign-in, so a stray link can neither end a session nor show an error.
     std::optional<PendingSignIn> pending;
+    std::optional<std::string> error;
     {
         auto& slot = app.auth_state().pending;
         std::lock_guard lock(slot.mutex);
-        pending = std::move(slot.value);
-        slot.value.reset();
+        if (!slot.value) {
+            note_ignored_callback();
+            return;
+        }
+        if (values.error) {
+            if (!values.state || slot.value->state != *values.state) return;
+            error = "sign-in was declined: " + *values.error;
+        } else if (!values.code || !values.state) {
+            error = "sign-in callback was missing code or state";
+        } else {
+            pending = std::move(slot.value);
+            slot.value.reset();
+        }
     }
-    if (!pending) {
-        send_auth_error(app, "no sign-in in progress");
+    if (error) {
+        send_auth_error(app, *error);
         return;
     }
     if (pending->state != *values.state) {
@@ -122,13 +131,14 @@ void complete_sign_in(AppHandle& app, std::string code, std::string code_verifie
         send_auth_error(app, tokens.error());
         return;
     }
-    if (auto saved = save_stored_tokens(app, *tokens); !saved) {
-        send_auth_error(app, saved.error());
-        return;
-    }
     {
         auto& slot = app.auth_state().tokens;
         std::lock_guard lock(slot.mutex);
+        if (auto saved = save_stored_tokens(app, *tokens); !saved) {
+            send_auth_error(app, saved.error());
+            return;
+        }
+        ++slot.session;  // a refresh begun before this sign-in stores nothing
         slot.value = std::move(*tokens);
     }
     {
@@ -156,12 +166,14 @@ void emit_auth_changed(AppHandle& app) {
     app.emit_record("auth:changed", OrderedJson::parse(serialize_auth_status(auth_status(app))));
 }
 
-void sign_out(AppHandle& app) {
-    delete_stored_tokens(app);
+Result<void> sign_out(AppHandle& app) {
     auto& state = app.auth_state();
+    Result<void> deleted;
     {
         std::lock_guard lock(state.tokens.mutex);
+        ++state.tokens.session;  // a refresh still under way stores nothing
         state.tokens.value.reset();
+        deleted = delete_stored_tokens(app);
     }
     {
         std::lock_guard lock(state.pending.mutex);
@@ -172,6 +184,7 @@ void sign_out(AppHandle& app) {
         state.profile.value.reset();
     }
     emit_auth_changed(app);
+    return deleted;
 }
 
 Result<void> open_sign_up(AppHandle& app) { return open_in_browser(app, app.settings().site_url + "/sign-up"); }

@@ -30,8 +30,10 @@ AuthStatus auth_status(AppHandle& app);
 // Sends "auth:changed" with the current status.
 void emit_auth_changed(AppHandle& app);
 
-// Deletes the stored tokens, empties the three slots, sends "auth:changed".
-void sign_out(AppHandle& app);
+// Empties the three slots, deletes the stored tokens, sends "auth:changed".
+// A refresh still under way stores nothing afterwards. Fails with
+// "keychain: {}" when the stored tokens could not be deleted.
+Result<void> sign_out(AppHandle& app);
 
 // Open the product's sign-up page and its web site.
 Result<void> open_sign_up(AppHandle& app);

@@ -22,10 +22,13 @@ Result<void> save_stored_tokens(AppHandle& app, const StoredTokens& tokens) {
     return {};
 }
 
-void delete_stored_tokens(AppHandle& app) {
+Result<void> delete_stored_tokens(AppHandle& app) {
     auto& store = app.platform().credentials;
-    if (!store) return;
-    (void)store->remove(app.settings().app_identifier, token_account);
+    if (!store) return {};
+    auto removed = store->remove(app.settings().app_identifier, token_account);
+    if (!removed && removed.error().kind != platform::CredentialError::Kind::NoEntry)
+        return fail("keychain: " + removed.error().text);
+    return {};
 }
 
 }  // namespace vaxel

@@ -20,7 +20,8 @@ std::optional<StoredTokens> load_stored_tokens(AppHandle& app);
 // a failed save leaves the earlier entry as it was.
 Result<void> save_stored_tokens(AppHandle& app, const StoredTokens& tokens);
 
-// Removes the entry; every failure (a missing entry included) is ignored.
-void delete_stored_tokens(AppHandle& app);
+// Removes the entry; a missing entry (or no store at all) is no failure.
+// Fails with "keychain: {}" and the store's text.
+Result<void> delete_stored_tokens(AppHandle& app);
 
 }  // namespace vaxel

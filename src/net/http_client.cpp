@@ -1,6 +1,7 @@
 #include "net/http_client.hpp"
 
 #include "net/trust_anchors.hpp"
+#include "net/url.hpp"
 
 #include <curl/curl.h>
 #include <openssl/pem.h>
@@ -104,6 +105,8 @@ struct Exchange {
     HttpHeaders headers;
     bool stopped = false;  // a callback asked to stop
     bool upload_failed = false;
+    bool redirect_refused = false;
+    std::string current_url;  // the address whose answer is being read
     std::uint64_t last_upload_reported = UINT64_MAX;
 
     bool deliver_head() {
@@ -121,6 +124,20 @@ struct Exchange {
     bool is_followed_redirect() const {
         if (!request.follow_redirects || reading_status < 300 || reading_status >= 400) return false;
         return find_header(reading_headers, "location").has_value();
+    }
+
+    // Checks the target of a redirect about to be followed; false refuses it.
+    bool accept_redirect() {
+        auto base = parse_url(current_url);
+        if (!base) return true;  // libcurl's own checks apply
+        auto target = parse_url(*find_header(reading_headers, "location"), &*base);
+        if (!target) return true;
+        if (request.http_redirects_loopback_only && target->scheme == "http" && !is_loopback_host(target->hostname())) {
+            redirect_refused = true;
+            return false;
+        }
+        current_url = target->href();
+        return true;
     }
 };
 
@@ -140,7 +157,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     }
     if (trim(line).empty()) {
         // The end of one head: interim answers and redirects that will be followed are not the answer.
-        if (ex.reading_status < 200 || ex.is_followed_redirect()) return n;
+        if (ex.reading_status < 200) return n;
+        if (ex.is_followed_redirect()) return ex.accept_redirect() ? n : 0;
         return ex.deliver_head() ? n : 0;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !ex.reading_headers.empty()) {
@@ -279,6 +297,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     if (!easy || !multi) return fail_before_head(HttpError::Kind::Builder, {"out of memory"});
     CURL* h = easy.get();
     Exchange ex{request, handlers};
+    ex.current_url = *url;
     char error_text[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, url->c_str());
@@ -390,6 +409,8 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
         causes.emplace_back("operation was cancelled");
     } else if (ex.upload_failed) {
         causes.emplace_back("the request body could not be read");
+    } else if (ex.redirect_refused) {
+        causes.emplace_back("a redirect to plain http was refused");
     } else if (result != CURLE_OK) {
         causes.emplace_back(error_text[0] ? std::string(trim(error_text)) : std::string(curl_easy_strerror(result)));
     }
@@ -410,7 +431,8 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     HttpError::Kind kind = HttpError::Kind::Request;
     long redirects = 0;
     curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
-    if (result == CURLE_TOO_MANY_REDIRECTS || (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)) {
+    if (ex.redirect_refused || result == CURLE_TOO_MANY_REDIRECTS ||
+        (result == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)) {
         kind = HttpError::Kind::Redirect;
     } else if (result == CURLE_URL_MALFORMAT || result == CURLE_UNSUPPORTED_PROTOCOL) {
         kind = HttpError::Kind::Builder;
@@ -420,6 +442,12 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     error.timed_out = timed_out;
     error.cancelled = cancelled || ex.stopped;
     return std::unexpected(error);
+}
+
+void secure_redirects(HttpRequest& request, bool allow_loopback_http) {
+    request.redirect_schemes = allow_loopback_http ? std::vector<std::string>{"https", "http"}
+                                                   : std::vector<std::string>{"https"};
+    request.http_redirects_loopback_only = true;
 }
 
 std::expected<HttpResponse, HttpError> http_send(const HttpRequest& request) {

@@ -58,6 +58,9 @@ struct HttpRequest {
     bool follow_redirects = true;
     int max_redirects = 10;
     std::vector<std::string> redirect_schemes{"http", "https"};
+    // With this set, a redirect to plain http is followed only to a loopback
+    // host, whatever `redirect_schemes` allows (see secure_redirects).
+    bool http_redirects_loopback_only = false;
 
     // http_send only: a body longer than this is cut here, the transfer stops
     // and the answer is marked `truncated` (not an error). None: no limit.
@@ -69,6 +72,11 @@ struct HttpRequest {
     // Stops the exchange promptly when requested (from any thread).
     std::stop_token stop;
 };
+
+// Redirects of the program's own traffic (service, identity provider,
+// storage, updates): https only, or also plain http to a loopback host when
+// `allow_loopback_http` (test builds). The first address is the caller's to check.
+void secure_redirects(HttpRequest& request, bool allow_loopback_http);
 
 // A whole answer, read into memory.
 struct HttpResponse {

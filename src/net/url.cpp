@@ -539,6 +539,8 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
     return ascii;
 }
 
+bool is_loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
+
 Result<Url> parse_url(std::string_view raw_input, const Url* base) {
     const std::string in = preprocess(raw_input);
     const auto n = static_cast<std::ptrdiff_t>(in.size());

@@ -38,6 +38,9 @@ struct Url {
     std::string origin() const;
 };
 
+// Whether a serialised host names this machine: "127.0.0.1", "localhost" or "[::1]".
+bool is_loopback_host(std::string_view host);
+
 // Parses `input` against an optional base URL. Fails with a short reason.
 Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 

@@ -18,15 +18,12 @@ using namespace std::chrono_literals;
 constexpr std::size_t kMaxFeedBytes = 1 << 20;
 constexpr auto kFeedTimeout = 60s;
 
-bool loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
-
 net::HttpRequest update_request(const UpdaterSettings& settings, std::string url) {
     net::HttpRequest request;
     request.url = std::move(url);
     request.extra_root_pem = settings.extra_ca_pem;
     // A redirect must not lead off https either.
-    request.redirect_schemes = settings.allow_loopback_http ? std::vector<std::string>{"https", "http"}
-                                                            : std::vector<std::string>{"https"};
+    net::secure_redirects(request, settings.allow_loopback_http);
     return request;
 }
 
@@ -90,7 +87,7 @@ Result<void> check_update_url(std::string_view url, bool allow_loopback_http) {
     auto parsed = net::parse_url(url);
     if (!parsed) return fail("the update address is not a valid URL: " + std::string(url));
     if (parsed->scheme == "https") return {};
-    if (parsed->scheme == "http" && allow_loopback_http && loopback_host(parsed->hostname())) return {};
+    if (parsed->scheme == "http" && allow_loopback_http && net::is_loopback_host(parsed->hostname())) return {};
     return fail("the update address must use https: " + std::string(url));
 }
 

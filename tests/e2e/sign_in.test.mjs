@@ -125,11 +125,18 @@ test("signing in through the browser lasts across a restart, and signing out emp
     assert.equal(profile.status, 200, JSON.stringify(profile.body));
     assert.match(profile.body.email, /@/);
 
-    // A stray link of the scheme carrying an error answers no sign-in of ours: it changes nothing.
-    const stray = "vaxel://auth/callback?error=access_denied&state=not-ours";
-    assert.equal((await app.runSecondCopy([stray])).code, 0);
-    await app.log.waitFor(new RegExp(`sha256=${urlDigest(stray)}$`));
+    // Any web page can open links of the scheme: while no sign-in is under way
+    // they answer nothing of ours and change nothing.
+    for (const stray of [
+      "vaxel://auth/callback?error=access_denied&state=not-ours",
+      "vaxel://auth/x",
+      "vaxel://auth/callback?code=forged&state=forged",
+    ]) {
+      assert.equal((await app.runSecondCopy([stray])).code, 0);
+      await app.log.waitFor(new RegExp(`sha256=${urlDigest(stray)}$`));
+    }
     await sleep(300);
+    assert.equal(app.log.matching(/^sign-in: callback ignored, no sign-in in progress$/).length, 3);
     assert.deepEqual(await authEvents(app, "auth:error"), []);
     assert.equal((await app.execute(PAGE_STATE)).view, "signed-in");
 
@@ -153,14 +160,15 @@ test("a callback with an altered state signs nobody in and uses up the attempt",
     await pageReaches(app, "signed-out");
     await clickSignIn(app);
     assert.equal(await browserLogs(app, browser, /^started program \(altered state\)/), "started program (altered state): exit 0");
-    // The genuine callback comes second and finds no sign-in waiting.
+    // The genuine callback comes second, finds no sign-in waiting and is dropped.
     assert.equal(await browserLogs(app, browser, /^started program:/), "started program: exit 0");
+    await app.log.waitFor(/^sign-in: callback ignored, no sign-in in progress$/);
 
-    assert.deepEqual(await eventsArrive(app, "auth:error", 2), [
-      "sign-in callback failed a security check (state mismatch)",
-      "no sign-in in progress",
-    ]);
-    assert.deepEqual(await pageReaches(app, "signed-out"), { view: "signed-out", error: "no sign-in in progress" });
+    assert.deepEqual(await eventsArrive(app, "auth:error", 1), ["sign-in callback failed a security check (state mismatch)"]);
+    assert.deepEqual(await pageReaches(app, "signed-out"), {
+      view: "signed-out",
+      error: "sign-in callback failed a security check (state mismatch)",
+    });
     assert.deepEqual(await authEvents(app, "auth:changed"), []);
     assert.equal((await call(app, "auth_status")).body.signedIn, false);
     assert.equal(tokenEntryStored(), false);

@@ -8,6 +8,7 @@
 
 #include "auth/access_token.hpp"
 #include "auth/records.hpp"
+#include "auth/sign_in.hpp"
 #include "auth_fake_app.hpp"
 #include "build_settings.hpp"
 #include "net/http_client.hpp"
@@ -168,14 +169,76 @@ TEST_F(AccessTokenTest, a_refresh_while_the_network_is_down_ends_the_session) {
     EXPECT_EQ(app->events()[0].second, R"("Your session expired — sign in again.")");
 }
 
-TEST_F(AccessTokenTest, a_refresh_that_cannot_be_saved_keeps_the_old_tokens) {
+TEST_F(AccessTokenTest, a_refresh_that_cannot_be_saved_keeps_the_new_tokens_in_memory) {
+    // The provider accepts each refresh token once: forgetting the renewed set
+    // would send a spent token next time and end the session.
     const StoredTokens old = sign_in(0);
     app->store->set_failure =
         platform::CredentialError{platform::CredentialError::Kind::Other, "Cannot create an item in a locked collection"};
     auto token = get_access_token(*app);
     EXPECT_EQ(token.error(), "keychain: Cannot create an item in a locked collection");
     EXPECT_TRUE(app->events().empty());
-    EXPECT_EQ(app->auth_state().tokens.value->access_token, old.access_token);
+    const StoredTokens renewed = *app->auth_state().tokens.value;
+    EXPECT_NE(renewed.access_token, old.access_token);
+    EXPECT_EQ(app->stored_secret(), serialize_stored_tokens(old)) << "only the stored copy is stale";
+
+    // The next call uses the renewed set without another refresh.
+    app->store->set_failure.reset();
+    auto next = get_access_token(*app);
+    ASSERT_TRUE(next.has_value()) << next.error();
+    EXPECT_EQ(*next, renewed.access_token);
+    EXPECT_EQ(server.grant_count("refresh_token"), 1u);
+}
+
+TEST_F(AccessTokenTest, a_refresh_under_way_at_sign_out_or_a_new_sign_in_stores_nothing) {
+    struct Case {
+        const char* name;
+        bool signs_in_again;
+    };
+    for (const Case c : {Case{"sign-out", false}, Case{"a new sign-in", true}}) {
+        SCOPED_TRACE(c.name);
+        app = make_app(server.base_url());
+        sign_in(0);
+        server.script("POST", "/oauth/token",
+                      {.body = R"({"access_token":"late","refresh_token":"late-r","expires_in":3600})",
+                       .delay = std::chrono::milliseconds(400)});
+        std::thread refresh([&] { EXPECT_EQ(get_access_token(*app).error(), "not signed in"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(sign_out(*app).has_value());
+        const StoredTokens fresh{"new-session", "new-r", 1'700'000'000 + 3600};
+        if (c.signs_in_again) {
+            std::lock_guard lock(app->auth_state().tokens.mutex);
+            ++app->auth_state().tokens.session;
+            app->auth_state().tokens.value = fresh;
+            ASSERT_TRUE(app->store->set("com.vaxel.test", "oauth-tokens", serialize_stored_tokens(fresh)).has_value());
+        }
+        refresh.join();
+        if (c.signs_in_again) {
+            EXPECT_EQ(app->auth_state().tokens.value->access_token, "new-session");
+            EXPECT_EQ(app->stored_secret(), serialize_stored_tokens(fresh));
+        } else {
+            EXPECT_FALSE(app->auth_state().tokens.value);
+            EXPECT_FALSE(app->stored_secret());
+        }
+        for (const auto& [name, payload] : app->events()) EXPECT_NE(name, "auth:error") << payload;
+    }
+}
+
+TEST_F(AccessTokenTest, a_failed_refresh_after_sign_out_ends_no_later_session) {
+    sign_in(0);
+    server.script("POST", "/oauth/token", {.status = 400, .body = "{}", .delay = std::chrono::milliseconds(400)});
+    std::thread refresh([&] { EXPECT_FALSE(get_access_token(*app).has_value()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(sign_out(*app).has_value());
+    const StoredTokens fresh{"new-session", "new-r", 1'700'000'000 + 3600};
+    {
+        std::lock_guard lock(app->auth_state().tokens.mutex);
+        ++app->auth_state().tokens.session;
+        app->auth_state().tokens.value = fresh;
+    }
+    refresh.join();
+    EXPECT_EQ(app->auth_state().tokens.value->access_token, "new-session");
+    for (const auto& [name, payload] : app->events()) EXPECT_NE(name, "auth:error") << payload;
 }
 
 TEST_F(AccessTokenTest, stored_tokens_serve_the_call_without_filling_the_slot) {

@@ -63,6 +63,7 @@ public:
     std::expected<void, platform::CredentialError> remove(std::string_view service,
                                                           std::string_view account) override {
         std::lock_guard lock(mutex_);
+        if (remove_failure) return std::unexpected(*remove_failure);
         if (entries.erase(Key(service, account)) == 0)
             return std::unexpected(platform::CredentialError{platform::CredentialError::Kind::NoEntry, "none"});
         return {};
@@ -77,6 +78,7 @@ public:
     std::mutex mutex_;
     std::map<Key, std::string> entries;
     std::optional<platform::CredentialError> set_failure;
+    std::optional<platform::CredentialError> remove_failure;
 };
 
 class FakeApp final : public AppHandle {

@@ -118,8 +118,9 @@ TEST(SignInCallback, checks_run_in_order) {
         {"no host", "S1", "vaxel:callback?code=c&state=S1", std::nullopt, true, false},
         {"wrong scheme", "S1", "https://auth/callback?code=c&state=S1", std::nullopt, true, false},
         {"not a URL", "S1", "::nonsense", std::nullopt, true, false},
-        {"nothing pending", std::nullopt, "vaxel://auth/callback?code=c&state=S1", "no sign-in in progress", false,
-         false},
+        {"nothing pending: a stray link says nothing", std::nullopt, "vaxel://auth/callback?code=c&state=S1",
+         std::nullopt, false, false},
+        {"nothing pending, code and state missing", std::nullopt, "vaxel://auth/x", std::nullopt, false, false},
         {"state mismatch", "S1", "vaxel://auth/callback?code=c&state=S2",
          "sign-in callback failed a security check (state mismatch)", false, false},
         {"empty state counts as present and differs", "S1", "vaxel://auth/callback?code=c&state=",
@@ -214,11 +215,11 @@ TEST_F(SignInRoad, code_exchange_stores_caches_and_announces_the_new_tokens) {
     EXPECT_EQ(form[3], (std::pair<std::string, std::string>{"client_id", VAXEL_CLIENT_ID}));
     EXPECT_EQ(form[4], (std::pair<std::string, std::string>{"code_verifier", verifier}));
 
-    // A reloaded callback page finds nothing pending.
+    // A reloaded callback page finds nothing pending and changes nothing.
     app->clear_events();
     handle_sign_in_callback(*app, callback);
-    ASSERT_EQ(app->events().size(), 1u);
-    EXPECT_EQ(app->events()[0].second, R"("no sign-in in progress")");
+    EXPECT_TRUE(app->events().empty());
+    EXPECT_TRUE(app->auth_state().tokens.value);
 
     // Sign-out empties the store and every slot, and says so.
     app->clear_events();
@@ -288,11 +289,26 @@ TEST(AuthStatusReport, reads_the_slot_or_else_the_store_without_caching_it) {
     EXPECT_EQ(app.stored_secret(), R"({"access_token":"a"})");
 
     // Signing out while signed out still tells the page.
-    sign_out(app);
-    sign_out(app);
+    EXPECT_TRUE(sign_out(app).has_value());
+    EXPECT_TRUE(sign_out(app).has_value());
     auto events = app.events();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].second, R"({"signedIn":false,"expiresAt":null})");
+}
+
+TEST(SignOut, a_store_that_cannot_delete_empties_memory_and_says_so) {
+    FakeApp app(offline_settings());
+    const StoredTokens tokens{"a", "r", 5};
+    app.auth_state().tokens.value = tokens;
+    ASSERT_TRUE(save_stored_tokens(app, tokens).has_value());
+    app.store->remove_failure =
+        platform::CredentialError{platform::CredentialError::Kind::Unreachable, "Cannot delete an item in a locked collection"};
+    auto out = sign_out(app);
+    ASSERT_FALSE(out.has_value());
+    EXPECT_EQ(out.error(), "keychain: Cannot delete an item in a locked collection");
+    EXPECT_FALSE(app.auth_state().tokens.value);
+    ASSERT_EQ(app.events().size(), 1u);
+    EXPECT_EQ(app.events()[0].first, "auth:changed");
 }
 
 }  // namespace

@@ -101,6 +101,9 @@ protected:
                 res.set_redirect("/hop/" + std::to_string(n - 1));
             }
         });
+        server->Get("/to-remote-http", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://remote.invalid/file");
+        });
         server->Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("ftp://127.0.0.1/file");
         });
@@ -197,6 +200,33 @@ TEST_F(HttpClientTest, redirects_follow_up_to_the_limit) {
         } else {
             ASSERT_FALSE(answer.has_value());
             EXPECT_EQ(http_error_text(answer.error()), std::get<std::string>(c.expected));
+        }
+    }
+}
+
+TEST_F(HttpClientTest, the_programs_own_requests_never_redirect_to_plain_http_elsewhere) {
+    struct Case {
+        std::string path;
+        bool allow_loopback_http;
+        bool lands;
+    };
+    const std::vector<Case> cases = {
+        {"/hop/2", true, true},             // test builds: plain http to this machine
+        {"/to-remote-http", true, false},   // ... and nowhere else
+        {"/hop/2", false, false},           // product builds: https only
+        {"/to-remote-http", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + (c.allow_loopback_http ? " (loopback allowed)" : ""));
+        HttpRequest request{.url = url(c.path)};
+        secure_redirects(request, c.allow_loopback_http);
+        auto answer = http_send(request);
+        if (c.lands) {
+            ASSERT_TRUE(answer.has_value()) << error_chain_text(answer.error());
+            EXPECT_EQ(answer->body, "landed");
+        } else {
+            ASSERT_FALSE(answer.has_value());
+            EXPECT_EQ(http_error_text(answer.error()), "error following redirect for url (" + url(c.path) + ")");
         }
     }
 }

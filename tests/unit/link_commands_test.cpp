@@ -88,6 +88,19 @@ TEST_F(LinkCommandsTest, a_page_preview_in_field_order) {
                            })));
 }
 
+TEST_F(LinkCommandsTest, addresses_the_browser_would_open_are_previewed_too) {
+    // Spaces around the address and inside its path: the URL parser takes them,
+    // so the preview fetches the parser's form of the address.
+    for (const std::string& url : {"  " + page("/pages/q2-report") + "  ", page("/pages/q3 report")}) {
+        SCOPED_TRACE(url);
+        Json answer = preview(url);
+        EXPECT_EQ(answer["url"], url) << "the preview names the address as given";
+        EXPECT_NE(answer["note"], std::string(kNoteUnreachable)) << answer.dump();
+    }
+    EXPECT_EQ(fetches_of("/pages/q2-report"), 1u);
+    EXPECT_EQ(fetches_of("/pages/q3%20report"), 1u);
+}
+
 TEST_F(LinkCommandsTest, the_fetcher_identifies_itself_and_sends_no_credentials) {
     preview(page("/pages/q1-report"));
     auto sent = requests_to("GET", "/pages/q1-report");

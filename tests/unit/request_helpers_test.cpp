@@ -39,7 +39,7 @@ TEST_F(RequestHelpersTest, answers_become_values_or_error_texts) {
     const std::string parse_failed = "response parse failed: error decoding response body";
     const std::vector<Case> cases = {
         {"POST 204 is null, body unread", "POST", 204, "application/json", "", Json(nullptr)},
-        {"GET 204 has no JSON", "GET", 204, "application/json", "", parse_failed},
+        {"GET 204 is null, body unread", "GET", 204, "application/json", "", Json(nullptr)},
         {"POST 200 with an empty body", "POST", 200, "application/json", "", parse_failed},
         {"GET 200 with an empty body", "GET", 200, "application/json", "", parse_failed},
         {"HTML 502", "GET", 502, "text/html", "<html><body>Bad gateway</body></html>", parse_failed},

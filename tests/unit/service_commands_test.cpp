@@ -152,7 +152,7 @@ TEST_F(ServiceCommandsTest, kept_replies_pass_through_with_sorted_keys_and_dropp
 }
 
 TEST_F(ServiceCommandsTest, an_empty_answer_gives_null) {
-    // The helpers give null for a 204 to a POST.
+    // The helpers give null for a 204.
     recorder_.answer_with([](const ServiceRequest&) -> Result<Json> { return Json(nullptr); });
     for (std::string_view name : {"project_report", "note_update", "project_run", "documents_remove"}) {
         for (const auto& c : testing::service_request_cases()) {

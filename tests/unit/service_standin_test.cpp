@@ -106,11 +106,11 @@ TEST_F(ServiceStandinTest, answers_become_replies_or_error_texts) {
          R"({"ok":true,"note":{"cuid":"n"}})", true, "null"},
         {"documents_remove", R"({"projectUuid":"p","cuid":"d"})", "POST", "/v1/documents/remove", 204, "", "", true,
          "null"},
-        // A 204 to a POST is null; the GET helper has no such rule.
+        // A 204 is a success without content: null, to a POST and to a GET alike.
         {"project_report", R"({"projectUuid":"p","reportUuid":"r"})", "POST", "/v1/projects/report", 204, "", "", true,
          "null"},
-        {"reports_active", R"({})", "GET", "/v1/projects/reports/active", 204, "", "", false,
-         "response parse failed: error decoding response body"},
+        {"reports_active", R"({})", "GET", "/v1/projects/reports/active", 204, "", "", true, "null"},
+        {"briefs_list", R"({})", "GET", "/v1/briefs", 204, "", "", true, "null"},
         {"billing_wallet", R"({})", "GET", "/v1/billing/wallet", 200, "application/json", R"({"z":1,"a":{"d":2,"c":3}})",
          true, R"({"a":{"c":3,"d":2},"z":1})"},
         {"projects_list", R"({})", "POST", "/v1/projects/list", 502, "text/html", "<html>bad gateway</html>", false,

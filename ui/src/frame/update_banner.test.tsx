@@ -294,9 +294,11 @@ describe("UpdateBanner download and install", () => {
     await act(async () => {
       vi.advanceTimersByTime(16 * HOUR);
     });
+    deliver_progress({ event: "Progress", data: { chunkLength: 400 } });
     await answer("plugin:updater|check", OFFER("1.2.0", 2));
     await settle();
     expect(screen.getByText("Downloading update…")).toBeTruthy();
+    expect(screen.getByText("40%")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Update & Restart" })).toBeNull();
     expect(count("plugin:updater|download_and_install")).toBe(1);
 
@@ -311,6 +313,9 @@ describe("UpdateBanner download and install", () => {
     await settle();
     const installs = fake.calls.filter((c) => c.name === "plugin:updater|download_and_install");
     expect(installs.map((c) => c.args.rid)).toEqual([1, 3]);
+    // The retry has not started yet: the failed attempt's percentage is not shown.
+    expect(screen.getByText("Downloading update…")).toBeTruthy();
+    expect(screen.queryByText(/%$/)).toBeNull();
   });
 
   it("the close button on the offer hides it without changing what is offered", async () => {

@@ -97,6 +97,8 @@ export function UpdateBanner() {
     installing.current = true;
     setState("downloading");
     setError(null);
+    // A retry starts from nothing: the last attempt's percentage is not this one's.
+    setProgress(null);
     let downloaded = 0;
     let total: number | null = null;
     try {
