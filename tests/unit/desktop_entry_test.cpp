@@ -106,6 +106,24 @@ TEST(DesktopEntryRegistrar, rewrites_both_files_at_every_start_naming_the_latest
     EXPECT_EQ(std::distance(fs::directory_iterator(home.path / "data" / "applications"), fs::directory_iterator{}), 1);
 }
 
+TEST(DesktopEntryRegistrar, a_linked_mimeapps_list_is_written_through_and_keeps_its_mode) {
+    // Dotfile managers keep mimeapps.list elsewhere and link it in.
+    TempDir home;
+    fs::create_directories(home.path / "config");
+    fs::create_directories(home.path / "dotfiles");
+    const fs::path real = home.path / "dotfiles" / "mimeapps.list";
+    std::ofstream(real) << "[Default Applications]\ntext/plain=editor.desktop\n";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, home.path / "config" / "mimeapps.list");
+
+    DesktopEntrySchemeRegistrar registrar("com.vaxel.client", "Vaxel", home.path / "data", home.path / "config");
+    ASSERT_TRUE(registrar.register_scheme("vaxel", "/opt/vaxel/vaxel"));
+    EXPECT_TRUE(fs::is_symlink(home.path / "config" / "mimeapps.list"));
+    EXPECT_EQ(slurp(real), "[Default Applications]\ntext/plain=editor.desktop\nx-scheme-handler/vaxel=com.vaxel.client.desktop\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.path / "dotfiles"), fs::directory_iterator{}), 1);
+}
+
 TEST(DesktopEntryRegistrar, a_folder_that_cannot_be_written_is_a_failure) {
     TempDir home;
     std::ofstream(home.path / "data") << "a file where a folder should be";

@@ -35,15 +35,21 @@ bool valid_scheme(std::string_view scheme) {
     return true;
 }
 
-// Writes through a temporary file in the same folder, so a reader never sees half a file.
-Result<void> write_atomically(const fs::path& path, const std::string& text) {
+// Writes through a temporary file in the same folder, so a reader never sees
+// half a file. A symbolic link is written through (its target is replaced, the
+// link stays), and an existing file keeps its mode.
+Result<void> write_atomically(const fs::path& link, const std::string& text) {
     std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) return fail("cannot create " + path.parent_path().string() + ": " + ec.message());
+    fs::create_directories(link.parent_path(), ec);
+    if (ec) return fail("cannot create " + link.parent_path().string() + ": " + ec.message());
+    const fs::path path = fs::is_symlink(link, ec) ? fs::weakly_canonical(link, ec) : link;
+    if (ec) return fail("cannot write " + link.string() + ": " + ec.message());
+    mode_t mode = 0644;
+    if (struct stat info {}; ::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
     std::string tmp = path.string() + ".XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0) return fail("cannot write " + path.string() + ": " + std::strerror(errno));
-    fchmod(fd, 0644);
+    fchmod(fd, mode);
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
