@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -23,8 +24,8 @@ void run_guarded(const std::function<void()>& job, const std::string& pool) {
 
 }  // namespace
 
-TaskPool::TaskPool(std::string name, std::chrono::milliseconds idle_timeout)
-    : name_(std::move(name)), idle_timeout_(idle_timeout) {}
+TaskPool::TaskPool(std::string name, std::chrono::milliseconds idle_timeout, std::size_t max_threads)
+    : name_(std::move(name)), idle_timeout_(idle_timeout), max_threads_(std::max<std::size_t>(1, max_threads)) {}
 
 TaskPool::~TaskPool() {
     std::map<std::thread::id, std::thread> threads;
@@ -63,8 +64,8 @@ void TaskPool::submit(std::function<void()> job) {
         jobs_.push_back(std::move(job));
         reap_finished_locked(leaving);
         // Each waiting thread takes one queued job; start a thread for any job
-        // that no waiting thread will take.
-        if (waiting_ >= jobs_.size()) {
+        // that no waiting thread will take, while the pool has room for one.
+        if (waiting_ >= jobs_.size() || threads_.size() >= max_threads_) {
             work_cv_.notify_one();
         } else {
             std::thread thread([this] { worker_loop(); });

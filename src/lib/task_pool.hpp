@@ -1,7 +1,8 @@
 #pragma once
-// A pool of named worker threads that grows on demand: every job starts at
-// once, on an idle thread when there is one and on a new thread otherwise, so a
-// slow job never holds up another. Threads idle for a while leave the pool.
+// A pool of named worker threads that grows on demand: a job starts at once, on
+// an idle thread when there is one and on a new thread otherwise, so a slow job
+// never holds up another, up to a generous number of threads; beyond that, jobs
+// wait for the next free thread. Threads idle for a while leave the pool.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -18,7 +19,9 @@ namespace vaxel {
 class TaskPool {
 public:
     // `name` names every thread (at most 15 bytes are kept by the system).
-    explicit TaskPool(std::string name, std::chrono::milliseconds idle_timeout = std::chrono::seconds(30));
+    explicit TaskPool(std::string name, std::chrono::milliseconds idle_timeout = std::chrono::seconds(30),
+                      std::size_t max_threads = kDefaultMaxThreads);
+    static constexpr std::size_t kDefaultMaxThreads = 32;
     // Runs every job already submitted, then joins the threads.
     ~TaskPool();
     TaskPool(const TaskPool&) = delete;
@@ -42,6 +45,7 @@ private:
 
     const std::string name_;
     const std::chrono::milliseconds idle_timeout_;
+    const std::size_t max_threads_;
     mutable std::mutex mutex_;
     std::condition_variable work_cv_;
     std::condition_variable idle_cv_;

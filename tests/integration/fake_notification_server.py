@@ -2,8 +2,9 @@
 """A stand-in desktop notification service for tests.
 
 Owns org.freedesktop.Notifications on the session bus and appends one JSON
-line per Notify call to the file named by the first argument. Prints "ready"
-once the name is owned. Runs until killed.
+line per Notify call to the file named by the first argument; a second
+argument "markup" makes it offer body markup. Prints "ready" once the name is
+owned. Runs until killed.
 """
 import json
 import sys
@@ -31,6 +32,7 @@ INTERFACE = """
 """
 
 log_path = sys.argv[1]
+capabilities = ["body", "body-markup"] if sys.argv[2:] == ["markup"] else ["body"]
 next_id = [0]
 
 
@@ -38,7 +40,7 @@ def on_call(connection, sender, path, interface, method, params, invocation):
     if method == "GetServerInformation":
         invocation.return_value(GLib.Variant("(ssss)", ("fake", "vaxel-tests", "1.0", "1.2")))
     elif method == "GetCapabilities":
-        invocation.return_value(GLib.Variant("(as)", (["body"],)))
+        invocation.return_value(GLib.Variant("(as)", (capabilities,)))
     elif method == "Notify":
         app_name, replaces_id, icon, summary, body, actions, hints, timeout = params.unpack()
         next_id[0] += 1

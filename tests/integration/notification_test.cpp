@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // The fake service as a child process, owning its bus name until destroyed.
 class FakeNotificationServer {
 public:
-    explicit FakeNotificationServer(fs::path log) : log_(std::move(log)) {
+    explicit FakeNotificationServer(fs::path log, bool markup = false) : log_(std::move(log)) {
         int out[2];
         if (pipe(out) != 0) return;
         pid_ = fork();
@@ -32,7 +32,8 @@ public:
             close(out[0]);
             close(out[1]);
             const std::string script = std::string(VAXEL_SOURCE_DIR) + "/tests/integration/fake_notification_server.py";
-            execl("/usr/bin/python3", "python3", script.c_str(), log_.c_str(), static_cast<char*>(nullptr));
+            execl("/usr/bin/python3", "python3", script.c_str(), log_.c_str(), markup ? "markup" : "plain",
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -71,7 +72,7 @@ fs::path temp_log() {
 TEST(Notifications, without_a_notification_service_the_page_gets_a_clear_error) {
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run inside scripts/with-session";
     testing::PluginHarness harness;
-    add_notification_plugin(harness.plugins, std::make_shared<platform::LibnotifyNotifier>("Vaxel"));
+    add_notification_plugin(harness.plugins, std::make_shared<platform::DesktopNotifier>("Vaxel"));
     const IpcAnswer answer =
         harness.call("plugin:notification|notify", {{"options", {{"title", "Vaxel update available"}}}});
     ASSERT_FALSE(answer.ok);
@@ -86,7 +87,7 @@ TEST(Notifications, each_notification_reaches_the_desktop_service_with_title_bod
     ASSERT_TRUE(server.ready());
 
     testing::PluginHarness harness;
-    add_notification_plugin(harness.plugins, std::make_shared<platform::LibnotifyNotifier>("Vaxel"));
+    add_notification_plugin(harness.plugins, std::make_shared<platform::DesktopNotifier>("Vaxel"));
     for (const char* version : {"1.2.0", "1.3.0"}) {
         const std::string body = std::string("Version ") + version + " is ready to install.";
         const IpcAnswer answer = harness.call("plugin:notification|notify",
@@ -100,6 +101,51 @@ TEST(Notifications, each_notification_reaches_the_desktop_service_with_title_bod
                              {"body", "Version 1.2.0 is ready to install."}}));
     EXPECT_EQ(seen[1]["body"], "Version 1.3.0 is ready to install.");
     fs::remove(log);
+}
+
+IpcAnswer notify(testing::PluginHarness& harness, const std::string& title, const std::string& body) {
+    return harness.call("plugin:notification|notify", {{"options", {{"title", title}, {"body", body}}}});
+}
+
+TEST(Notifications, a_service_that_restarts_between_two_notifications_loses_neither) {
+    const fs::path log = temp_log();
+    fs::remove(log);
+    testing::PluginHarness harness;
+    add_notification_plugin(harness.plugins, std::make_shared<platform::DesktopNotifier>("Vaxel"));
+    {
+        FakeNotificationServer first(log);
+        ASSERT_TRUE(first.ready());
+        ASSERT_TRUE(notify(harness, "Research ready", "one").ok);
+    }
+    FakeNotificationServer second(log);
+    ASSERT_TRUE(second.ready());
+    const IpcAnswer answer = notify(harness, "Research ready", "two");
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const auto seen = second.notifications();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1]["body"], "two");
+    fs::remove(log);
+}
+
+TEST(Notifications, a_body_is_text_even_where_the_service_reads_markup) {
+    const fs::path log = temp_log();
+    fs::remove(log);
+    FakeNotificationServer server(log, true);
+    ASSERT_TRUE(server.ready());
+    testing::PluginHarness harness;
+    add_notification_plugin(harness.plugins, std::make_shared<platform::DesktopNotifier>("Vaxel"));
+    ASSERT_TRUE(notify(harness, "Research ready", "<b>Co</b> & Sons").ok);
+    const auto seen = server.notifications();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["body"], "&lt;b&gt;Co&lt;/b&gt; &amp; Sons");
+    EXPECT_EQ(seen[0]["summary"], "Research ready");
+    fs::remove(log);
+}
+
+TEST(NotificationBody, markup_is_escaped_only_for_services_that_read_it) {
+    EXPECT_EQ(platform::notification_body("a < b & c > d", false), "a < b & c > d");
+    EXPECT_EQ(platform::notification_body("a < b & c > d", true), "a &lt; b &amp; c &gt; d");
+    EXPECT_EQ(platform::notification_body("", true), "");
 }
 
 }  // namespace

@@ -42,6 +42,32 @@ TEST(TaskPool, jobs_never_wait_for_busy_threads) {
     pool.wait_idle();
 }
 
+TEST(TaskPool, beyond_its_cap_jobs_wait_for_the_next_free_thread) {
+    TaskPool pool("capped-pool", 30s, 4);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> running = 0;
+    std::atomic<int> most = 0;
+    std::atomic<int> done = 0;
+    for (int i = 0; i < 50; ++i) {
+        pool.submit([&] {
+            const int now = ++running;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            gate.wait();
+            --running;
+            ++done;
+        });
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(pool.thread_count(), 4u);
+    EXPECT_EQ(running.load(), 4);
+    release.set_value();
+    pool.wait_idle();
+    EXPECT_EQ(done.load(), 50) << "every queued job ran";
+    EXPECT_EQ(most.load(), 4);
+}
+
 TEST(TaskPool, idle_threads_are_reused_and_named) {
     TaskPool pool("test-named");
     std::set<std::thread::id> ids;

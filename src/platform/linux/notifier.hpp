@@ -1,32 +1,28 @@
 #pragma once
-// Desktop notifications through libnotify (the org.freedesktop.Notifications
-// service on the session bus). Without a session bus or a notification
-// service, notify() answers the bus's error text; it never crashes.
-#include <memory>
-#include <mutex>
+// Desktop notifications: a call of org.freedesktop.Notifications on the
+// session bus. Each call goes to whichever process owns the name at that
+// moment, so a notification service that restarts between two notifications
+// loses neither. Without a session bus or a notification service, notify()
+// answers the bus's error text; it never crashes.
 #include <string>
 
 #include "shell/plugin_notification.hpp"
 
-typedef struct _GMainContext GMainContext;
-
 namespace vaxel::platform {
 
-class LibnotifyNotifier final : public Notifier {
+// The body as the service should show it: services that read markup in the
+// body get "&", "<" and ">" escaped, so a report's name is shown as written.
+std::string notification_body(std::string_view body, bool service_reads_markup);
+
+class DesktopNotifier final : public Notifier {
 public:
     // `app_name`: the program's name as the desktop shows it.
-    explicit LibnotifyNotifier(std::string app_name);
-    ~LibnotifyNotifier() override;
+    explicit DesktopNotifier(std::string app_name);
 
     Result<void> notify(std::string_view title, std::string_view body) override;
 
 private:
     std::string app_name_;
-    std::mutex mutex_;  // libnotify keeps process-wide state; one caller at a time
-    // libnotify's bus proxy is bound to the context current when it was made;
-    // a context of our own (drained after each call) keeps its signals out of
-    // whichever thread happens to call first.
-    GMainContext* context_ = nullptr;
 };
 
 }  // namespace vaxel::platform

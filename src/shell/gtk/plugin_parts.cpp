@@ -47,7 +47,7 @@ Plugin notification_plugin() {
                 auto registry = registry_of(app);
                 if (!registry) return fail(registry.error());
                 add_notification_plugin(
-                    **registry, std::make_shared<platform::LibnotifyNotifier>(app.context().app_config.product_name));
+                    **registry, std::make_shared<platform::DesktopNotifier>(app.context().app_config.product_name));
                 return {};
             }};
 }
