@@ -24,6 +24,11 @@ void EventHub::unlisten(std::string_view event, std::uint32_t id) {
     std::erase_if(subscriptions_, [&](const Subscription& s) { return s.id == id && s.event == event; });
 }
 
+void EventHub::forget_all() {
+    std::lock_guard lock(mutex_);
+    subscriptions_.clear();
+}
+
 std::optional<std::string> EventHub::delivery_script(std::string_view event, const Json& payload) const {
     return delivery_script_text(event, compact(payload));
 }

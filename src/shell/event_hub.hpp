@@ -21,6 +21,9 @@ public:
     // Ends the subscription at once: no delivery script built after this
     // returns names it. An unknown id is ignored.
     void unlisten(std::string_view event, std::uint32_t id);
+    // Ends every subscription: a page that loads again starts with none, and
+    // ids keep counting, so no old id can name a new subscription.
+    void forget_all();
 
     // The script that hands the event to every subscribed page handler, or none
     // when nobody listens. The page runs it as

@@ -67,6 +67,22 @@ TEST_F(EventCommands, listeners_receive_their_event_and_unlisten_stops_it_at_onc
     EXPECT_EQ(events.delivery_script("auth:changed", payload), std::nullopt);
 }
 
+TEST_F(EventCommands, a_page_that_loads_again_starts_without_the_old_subscriptions) {
+    const auto old_id = listen("auth:changed", 1);
+    events.forget_all();
+    EXPECT_EQ(events.delivery_script("auth:changed", Json()), std::nullopt);
+    // The new page's handlers count from 1 again; its subscription is the only one.
+    const auto new_id = listen("auth:changed", 1);
+    EXPECT_NE(new_id, old_id) << "an old id never names a new subscription";
+    auto script = events.delivery_script("auth:changed", Json());
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, R"(window.__VAXEL_IPC__.deliver({"event":"auth:changed","payload":null,"targets":[{"handler":1,"id":)" +
+                           std::to_string(new_id) + "}]})");
+    // The old page's unlisten, arriving late, ends nothing of the new page's.
+    events.unlisten("auth:changed", old_id);
+    EXPECT_TRUE(events.delivery_script("auth:changed", Json()));
+}
+
 TEST_F(EventCommands, records_reach_listeners_in_their_declared_member_order) {
     listen("auth:changed", 3);
     OrderedJson record;

@@ -26,8 +26,9 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar*, GError*, g
     return FALSE;
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_STARTED) g_object_set_data(G_OBJECT(view), kLoadFailedKey, nullptr);
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(data)->on_page_committed();
 #if VAXEL_TEST_BUILD
     // The whole-program tests and the benchmark wait for this line.
     if (event == WEBKIT_LOAD_FINISHED && !g_object_get_data(G_OBJECT(view), kLoadFailedKey)) {
@@ -35,6 +36,16 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
         std::fflush(stdout);
     }
 #endif
+}
+
+// A page whose web process died would stay blank: say so and load it again.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+                      : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "was ended"
+                                                                        : "crashed";
+    std::fprintf(stderr, "page: the web process %s; loading the page again\n", why);
+    std::fflush(stderr);
+    webkit_web_view_reload(view);
 }
 
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
@@ -220,6 +231,7 @@ void GtkApp::open_main_window() {
     guard_navigation(web_view_);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     const std::string uri = std::string(kPageOrigin) + "/" + config.url;

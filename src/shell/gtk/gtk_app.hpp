@@ -63,6 +63,9 @@ public:
     const ShellOptions& options() const { return options_; }
     WebKitWebView* web_view() const { return web_view_; }
 
+    // A new document committed in the window: the old page's subscriptions end.
+    void on_page_committed() { events_.forget_all(); }
+
 private:
     // Queues a script for the page; scripts run on the main thread in the order queued.
     void queue_delivery(std::function<std::optional<std::string>()> script);

@@ -1,0 +1,64 @@
+// The page's life in the window: a reload starts it with no subscription of
+// the old page, and a web process that dies is replaced and the page loaded again.
+import assert from "node:assert/strict";
+import { readdirSync, readFileSync } from "node:fs";
+import { test } from "node:test";
+
+import { withApp } from "./lib/app.mjs";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Counts, in the page, the handlers each "auth:changed" delivery names.
+const COUNT_TARGETS = `
+  window.__targets = [];
+  const deliver = window.__VAXEL_IPC__.deliver;
+  window.__VAXEL_IPC__.deliver = (m) => {
+    if (m && m.event === "auth:changed") window.__targets.push(m.targets.length);
+    return deliver(m);
+  };
+  return true;`;
+
+async function targetsOfOneEvent(app) {
+  await app.execute(COUNT_TARGETS);
+  // Signing out while signed out changes nothing but still tells the page.
+  assert.equal((await app.invoke("sign_out")).status, 200);
+  return app.waitFor("return window.__targets.length === 1 && window.__targets[0]");
+}
+
+const loads = (app) => app.log.matching(/^page: loaded$/).length;
+
+test("after a reload each event reaches the page's listeners once", () =>
+  withApp(async (app) => {
+    await app.waitFor("return !!document.querySelector('.gate')");
+    const before = await targetsOfOneEvent(app);
+    await app.execute("location.reload(); return null");
+    await app.log.waitFor(/^page: loaded$/);
+    while (loads(app) < 2) await sleep(50);
+    await app.waitFor("return !!document.querySelector('.gate') && !!window.__VAXEL_IPC__");
+    await sleep(300); // the new page's subscriptions are in place
+    assert.equal(await targetsOfOneEvent(app), before);
+  }));
+
+// The program's web processes: children of the program named WebKitWebProcess.
+function webProcesses() {
+  const found = [];
+  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces") found.push(Number(pid));
+    } catch {}
+  }
+  return found;
+}
+
+test("a web process that dies is replaced and the page loaded again", () =>
+  withApp(async (app) => {
+    await app.waitFor("return !!document.querySelector('.gate')");
+    const before = webProcesses();
+    assert.ok(before.length > 0, "no web process found");
+    for (const pid of before) process.kill(pid, "SIGKILL");
+    const deadline = Date.now() + 20000;
+    while (loads(app) < 2 && Date.now() < deadline) await sleep(100);
+    assert.equal(loads(app), 2, "the page was not loaded again");
+    assert.ok(app.log.matching(/^page: the web process crashed; loading the page again$/).length >= 1);
+    await app.waitFor("return !!document.querySelector('.gate')");
+  }));
