@@ -39,21 +39,32 @@ test("after a reload each event reaches the page's listeners once", () =>
     assert.equal(await targetsOfOneEvent(app), before);
   }));
 
-// The program's web processes: children of the program named WebKitWebProcess.
-function webProcesses() {
-  const found = [];
+// This run's web processes: processes named WebKitWebProcess below its WebDriver.
+function webProcesses(app) {
+  const parent = new Map();
   for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     try {
-      if (readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces") found.push(Number(pid));
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      parent.set(Number(pid), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
     } catch {}
   }
-  return found;
+  const below = (pid) => {
+    for (let p = parent.get(pid); p; p = parent.get(p)) if (p === app.driver.pid) return true;
+    return false;
+  };
+  return [...parent.keys()].filter((pid) => {
+    try {
+      return below(pid) && readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces";
+    } catch {
+      return false;
+    }
+  });
 }
 
 test("a web process that dies is replaced and the page loaded again", () =>
   withApp(async (app) => {
     await app.waitFor("return !!document.querySelector('.gate')");
-    const before = webProcesses();
+    const before = webProcesses(app);
     assert.ok(before.length > 0, "no web process found");
     for (const pid of before) process.kill(pid, "SIGKILL");
     const deadline = Date.now() + 20000;
