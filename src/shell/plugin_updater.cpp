@@ -73,10 +73,12 @@ void install(const std::shared_ptr<UpdaterState>& state, ShellServices& shell, I
     AppHandle& app = shell.app;
     const std::uint32_t channel = args->u32("onEvent");
     app.spawn_task([state, &app, channel, offer = std::move(*offer), call = std::move(call)]() mutable {
+        // The flag is cleared however the install ends, a throw included.
+        const std::unique_ptr<UpdaterState, void (*)(UpdaterState*)> installing(state.get(),
+                                                                                [](UpdaterState* s) { s->end_install(); });
         auto installed = download_and_install(state->settings(), offer, [&app, channel](const Json& message) {
             app.deliver_channel_message(channel, message);
         });
-        state->end_install();
         call.respond(installed ? ipc_ok(reply_null()) : ipc_error(installed.error()));
     });
 }

@@ -171,5 +171,34 @@ TEST_F(Routing, an_admitted_call_reaches_its_registered_handler) {
     EXPECT_EQ(seen, "");
 }
 
+TEST_F(Routing, plug_in_calls_are_answered_exactly_once_whatever_their_handler_does) {
+    struct Case {
+        const char* name;
+        PluginHandler handler;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"throws before answering", [](ShellServices&, IpcCall) { throw std::runtime_error("no display"); },
+         compact(Json("command plugin:dialog|open failed: no display"))},
+        {"drops the call", [](ShellServices&, IpcCall) {}, compact(Json("command plugin:dialog|open ended without an answer"))},
+        {"its task throws",
+         [](ShellServices& shell, IpcCall call) {
+             shell.app.spawn_task([call = std::move(call)] { throw std::runtime_error("the portal went away"); });
+         },
+         compact(Json("command plugin:dialog|open ended without an answer"))},
+        {"answers twice",
+         [](ShellServices&, IpcCall call) {
+             call.respond(ipc_ok("1"));
+             call.respond(ipc_ok("2"));
+         },
+         "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plugins.add("plugin:dialog|open", c.handler);
+        EXPECT_EQ(route("plugin:dialog|open").json, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace vaxel
