@@ -95,6 +95,11 @@ void TaskPool::wait_idle() {
     idle_cv_.wait(lock, [&] { return jobs_.empty() && running_ == 0; });
 }
 
+bool TaskPool::wait_idle_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return idle_cv_.wait_for(lock, limit, [&] { return jobs_.empty() && running_ == 0; });
+}
+
 std::size_t TaskPool::thread_count() const {
     std::lock_guard lock(mutex_);
     return threads_.size() - finished_.size();

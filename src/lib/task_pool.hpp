@@ -36,6 +36,8 @@ public:
 
     // Blocks until no job is queued or running.
     void wait_idle();
+    // The same, for at most `limit`; says whether the pool became idle.
+    bool wait_idle_for(std::chrono::milliseconds limit);
 
     std::size_t thread_count() const;
 

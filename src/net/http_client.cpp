@@ -91,6 +91,12 @@ std::expected<std::string, HttpError> checked_url(const std::string& input) {
     return normalised;
 }
 
+// Ends every exchange when the program quits (stop_all_requests).
+std::stop_source& quitting() {
+    static std::stop_source source;
+    return source;
+}
+
 // State shared with libcurl's callbacks during one exchange.
 struct Exchange {
     const HttpRequest& request;
@@ -106,6 +112,8 @@ struct Exchange {
     bool stopped = false;  // a callback asked to stop
     bool upload_failed = false;
     bool redirect_refused = false;
+
+    bool stop_requested() const { return request.stop.stop_requested() || quitting().stop_requested(); }
     std::string current_url;  // the address whose answer is being read
     std::uint64_t last_upload_reported = UINT64_MAX;
 
@@ -200,7 +208,7 @@ std::size_t on_body_read(char* buffer, std::size_t size, std::size_t count, void
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     auto& ex = *static_cast<Exchange*>(user);
-    if (ex.request.stop.stop_requested()) return 1;
+    if (ex.stop_requested()) return 1;
     if (ex.handlers.on_upload_progress && static_cast<std::uint64_t>(ulnow) != ex.last_upload_reported) {
         ex.last_upload_reported = static_cast<std::uint64_t>(ulnow);
         std::uint64_t total = ultotal > 0 ? static_cast<std::uint64_t>(ultotal) : ex.request.body_size.value_or(0);
@@ -286,7 +294,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     auto fail_before_head = [&](HttpError::Kind kind, std::vector<std::string> causes) {
         return std::unexpected(HttpError{kind, *url, std::move(causes)});
     };
-    if (request.stop.stop_requested()) {
+    if (request.stop.stop_requested() || quitting().stop_requested()) {
         HttpError error{HttpError::Kind::Request, *url, {"operation was cancelled"}};
         error.cancelled = true;
         return std::unexpected(error);
@@ -372,6 +380,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     bool cancelled = false;
     {
         std::stop_callback wake(request.stop, [m = multi.get()] { curl_multi_wakeup(m); });
+        std::stop_callback wake_at_quit(quitting().get_token(), [m = multi.get()] { curl_multi_wakeup(m); });
         int running = 1;
         while (running) {
             if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
@@ -379,7 +388,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
                 break;
             }
             if (!running) break;
-            if (request.stop.stop_requested()) {
+            if (ex.stop_requested()) {
                 cancelled = true;
                 break;
             }
@@ -391,7 +400,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
         }
     }
     curl_multi_remove_handle(multi.get(), h);
-    if (request.stop.stop_requested() && result == CURLE_ABORTED_BY_CALLBACK) cancelled = true;
+    if (ex.stop_requested() && result == CURLE_ABORTED_BY_CALLBACK) cancelled = true;
 
     if (result == CURLE_OK && !cancelled && !ex.head_done) {
         // A head that ended the exchange (a redirect that was not followed, no body at all).
@@ -443,6 +452,8 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     error.cancelled = cancelled || ex.stopped;
     return std::unexpected(error);
 }
+
+void stop_all_requests() { quitting().request_stop(); }
 
 void secure_redirects(HttpRequest& request, bool allow_loopback_http) {
     request.redirect_schemes = allow_loopback_http ? std::vector<std::string>{"https", "http"}

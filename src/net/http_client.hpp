@@ -78,6 +78,10 @@ struct HttpRequest {
 // `allow_loopback_http` (test builds). The first address is the caller's to check.
 void secure_redirects(HttpRequest& request, bool allow_loopback_http);
 
+// For quitting: ends every running exchange as cancelled, as its stop token
+// would, and every later one before it starts. There is no way back.
+void stop_all_requests();
+
 // A whole answer, read into memory.
 struct HttpResponse {
     int status = 0;

@@ -39,8 +39,8 @@ test("after a reload each event reaches the page's listeners once", () =>
     assert.equal(await targetsOfOneEvent(app), before);
   }));
 
-// This run's web processes: processes named WebKitWebProcess below its WebDriver.
-function webProcesses(app) {
+// This run's processes of one name (as /proc shows it, cut at 15 bytes) below its WebDriver.
+function processesNamed(app, name) {
   const parent = new Map();
   for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     try {
@@ -54,7 +54,7 @@ function webProcesses(app) {
   };
   return [...parent.keys()].filter((pid) => {
     try {
-      return below(pid) && readFileSync(`/proc/${pid}/comm`, "utf8").trim() === "WebKitWebProces";
+      return below(pid) && readFileSync(`/proc/${pid}/comm`, "utf8").trim() === name;
     } catch {
       return false;
     }
@@ -64,7 +64,7 @@ function webProcesses(app) {
 test("a web process that dies is replaced and the page loaded again", () =>
   withApp(async (app) => {
     await app.waitFor("return !!document.querySelector('.gate')");
-    const before = webProcesses(app);
+    const before = processesNamed(app, "WebKitWebProces");
     assert.ok(before.length > 0, "no web process found");
     for (const pid of before) process.kill(pid, "SIGKILL");
     const deadline = Date.now() + 20000;
@@ -72,4 +72,13 @@ test("a web process that dies is replaced and the page loaded again", () =>
     assert.equal(loads(app), 2, "the page was not loaded again");
     assert.ok(app.log.matching(/^page: the web process crashed; loading the page again$/).length >= 1);
     await app.waitFor("return !!document.querySelector('.gate')");
+  }));
+
+test("terminating the program quits it in order, as closing its window does", () =>
+  withApp(async (app) => {
+    await app.waitFor("return !!document.querySelector('.gate')");
+    const [program] = processesNamed(app, "vaxel");
+    assert.ok(program, "the program's process was not found");
+    process.kill(program, "SIGTERM");
+    await app.log.waitFor(/^shell: stopped$/, 15000);
   }));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "build_settings.hpp"
+#include "net/http_client.hpp"
 
 namespace vaxel::gtk {
 namespace {
@@ -83,6 +84,16 @@ GtkApp::GtkApp(AppContext context, std::unique_ptr<AuthState> auth, std::vector<
 GtkApp::~GtkApp() {
     workers_.wait_idle();
     blocking_.wait_idle();
+}
+
+bool GtkApp::quit(std::chrono::milliseconds limit) {
+    quitting_ = true;
+    net::stop_all_requests();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    };
+    return workers_.wait_idle_for(left()) && blocking_.wait_idle_for(left());
 }
 
 std::filesystem::path GtkApp::executable() const {

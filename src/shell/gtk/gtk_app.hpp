@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 // The running application on GTK 3 + WebKitGTK 4.1: the window "main" with its
 // web view, the page's scheme served from the embedded assets, the command
 // channel, and native-to-page events.
@@ -66,6 +68,12 @@ public:
     // A new document committed in the window: the old page's subscriptions end.
     void on_page_committed() { events_.forget_all(); }
 
+    // Quitting, after the main loop has ended: calls from the page are refused
+    // from now on, running requests (streams included) are cancelled, and the
+    // workers are awaited for at most `limit`. Says whether they all ended.
+    bool quit(std::chrono::milliseconds limit);
+    bool quitting() const { return quitting_; }
+
 private:
     // Queues a script for the page; scripts run on the main thread in the order queued.
     void queue_delivery(std::function<std::optional<std::string>()> script);
@@ -86,6 +94,7 @@ private:
     WebKitWebView* web_view_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
 
+    std::atomic<bool> quitting_ = false;
     std::mutex event_mutex_;
     std::deque<std::function<std::optional<std::string>()>> pending_events_;
     bool delivery_scheduled_ = false;

@@ -97,6 +97,8 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     if (!method || std::strcmp(method, "POST") != 0)
         return finish(request, 405, "text/plain", "method not allowed", {allow_origin});
 
+    if (app->quitting()) return finish(request, 503, "text/plain", "the program is closing", {allow_origin});
+
     const char* path = webkit_uri_scheme_request_get_path(request);
     std::string name = percent_decoded(path && *path == '/' ? path + 1 : (path ? path : ""));
     const std::string body = read_body(request);

@@ -1,4 +1,8 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdio>
@@ -7,6 +11,11 @@
 #include "shell/gtk/gtk_app.hpp"
 
 namespace vaxel::gtk {
+namespace {
+
+constexpr std::chrono::seconds kQuitLimit{10};
+
+}  // namespace
 
 GtkShell::GtkShell(int argc, char** argv, Platform platform) : args_(argv, argv + argc), platform_(std::move(platform)) {
 #if VAXEL_TEST_BUILD
@@ -36,7 +45,28 @@ int GtkShell::run_event_loop() {
             return kStartupFailure;
         }
     }
+    // Terminating the program takes the same road as closing its window.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        g_unix_signal_add(signal, +[](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;  // a second signal ends the program at once
+        }, nullptr);
+    }
     gtk_main();
+
+    // In order: no new calls, running requests cancelled, workers ended, then
+    // the program's objects go. A worker that cannot end (a dialog waiting on
+    // the loop that has stopped) leaves the process to end without them.
+    if (!app_->quit(kQuitLimit)) {
+        std::fprintf(stderr, "vaxel: quitting with work still running\n");
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    app_.reset();
+#if VAXEL_TEST_BUILD
+    std::printf("shell: stopped\n");
+    std::fflush(stdout);
+#endif
     return 0;
 }
 
