@@ -178,3 +178,94 @@ describe("normalize_stages", () => {
     expect(result).not.toBe(stages);
   });
 });
+
+// Every binding, the command it calls and the argument keys it always sends
+// (the native side's names; optional keys a binding leaves out when absent are
+// not listed). A new binding joins this table.
+const ARGUMENT_KEYS: Record<string, string[]> = {
+  start_sign_in: [],
+  sign_out: [],
+  auth_status: [],
+  whoami: [],
+  user_profile: [],
+  open_help: [],
+  open_sign_up: [],
+  projects_list: ["limit"],
+  projects_create: ["name", "kind", "subjectKind", "products", "openingRecommendation"],
+  projects_remove: ["uuid"],
+  project_interview: ["transcript", "message"],
+  resolve_entity: ["input", "domain", "answer", "selectedUuid", "state"],
+  catalogue_list: [],
+  project_products: ["projectUuid"],
+  project_product_add: ["projectUuid", "sku", "prefill"],
+  project_product_remove: ["projectUuid", "cuid"],
+  project_run_preflight: ["projectUuid", "sku"],
+  project_run: ["projectUuid", "sku"],
+  project_run_gate: ["projectUuid", "reportUuid"],
+  validate_fan_out_candidate: ["projectUuid", "reportUuid", "name", "url"],
+  project_run_confirm: ["projectUuid", "reportUuid", "included", "added"],
+  project_reports: ["projectUuid"],
+  project_report: ["projectUuid", "reportUuid"],
+  project_report_summary_retry: ["projectUuid", "reportUuid"],
+  project_report_index: ["projectUuid", "reportUuid"],
+  project_report_remove: ["projectUuid", "reportUuid"],
+  project_report_comparable_remove: ["projectUuid", "reportUuid", "itemIndex"],
+  reports_active: [],
+  project_monitors: ["projectUuid"],
+  project_chat_history: ["projectUuid"],
+  project_chat: ["projectUuid", "message"],
+  notes_list: [],
+  note_create: ["projectUuid", "body", "source", "sourceLabel", "selectedText"],
+  note_update: ["cuid", "body"],
+  note_remove: ["cuid"],
+  artifact_templates: [],
+  artifacts_list: ["projectUuid"],
+  artifact_get: ["projectUuid", "cuid"],
+  artifact_create: ["projectUuid", "templateCuid", "title"],
+  artifact_remove: ["projectUuid", "cuid"],
+  artifact_brief_history: ["projectUuid", "cuid"],
+  artifact_brief: ["projectUuid", "cuid", "message"],
+  artifact_generate: ["projectUuid", "cuid"],
+  artifact_export: ["projectUuid", "cuid", "format"],
+  artifact_download_markdown: ["content", "fileName"],
+  project_export: ["projectUuid", "format"],
+  project_report_export: ["projectUuid", "reportUuid", "format", "itemIndex"],
+  documents_list: ["projectUuid"],
+  documents_get: ["projectUuid", "cuid"],
+  documents_upload: ["projectUuid", "paths"],
+  documents_download: ["projectUuid", "cuid", "fileName"],
+  documents_remove: ["projectUuid", "cuid"],
+  briefs_list: ["limit"],
+  briefs_mark_read: ["title"],
+  open_external: ["url"],
+  link_preview: ["url"],
+  billing_wallet: [],
+  billing_plans: [],
+  billing_wallet_setup_intent: [],
+  billing_purchase_intent: ["planKey"],
+  billing_agents_quote: ["quantity"],
+  billing_agents_purchase_intent: ["quantity"],
+  billing_pay_saved_card: ["kind", "planKey", "quantity", "requestId"],
+  billing_overage_preview: ["agentsNeeded"],
+  billing_overage_confirm: ["previewId"],
+  billing_ledger: ["filter", "limit", "cursor"],
+  billing_receipt: ["entryId"],
+  billing_card_remove: [],
+};
+
+describe("every binding", () => {
+  const bindings = Object.entries(native).filter(
+    ([name, value]) => typeof value === "function" && !name.startsWith("listen_") && name !== "normalize_stages",
+  );
+
+  it("is in the table", () => {
+    expect(bindings.map(([name]) => name).sort()).toEqual(Object.keys(ARGUMENT_KEYS).sort());
+  });
+
+  it.each(bindings)("%s calls its command with its argument keys", (name, binding) => {
+    const fake = install_fake_native();
+    (binding as (...args: unknown[]) => unknown)("a", "b", "c", "d");
+    expect(fake.calls[0].name).toBe(name);
+    expect(Object.keys(fake.calls[0].args ?? {})).toEqual(ARGUMENT_KEYS[name]);
+  });
+});
