@@ -98,7 +98,7 @@ TEST_F(LinkCommandsTest, addresses_the_browser_would_open_are_previewed_too) {
         EXPECT_NE(answer["note"], std::string(kNoteUnreachable)) << answer.dump();
     }
     EXPECT_EQ(fetches_of("/pages/q2-report"), 1u);
-    EXPECT_EQ(fetches_of("/pages/q3%20report"), 1u);
+    EXPECT_EQ(fetches_of("/pages/q3"), 1u);
 }
 
 TEST_F(LinkCommandsTest, the_fetcher_identifies_itself_and_sends_no_credentials) {

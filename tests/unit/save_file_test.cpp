@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <thread>
 
 #include "api/save_file.hpp"
 #include "save_fixture.hpp"
@@ -285,6 +286,30 @@ TEST_F(SaveCommandsTest, documents_download_streams_the_stored_file) {
     auto storage = requests_to("GET", "/storage/");
     ASSERT_EQ(storage.size(), 1u);
     EXPECT_EQ(storage[0].header("Authorization"), "") << "storage never sees the token";
+}
+
+TEST_F(SaveCommandsTest, a_download_that_breaks_off_leaves_the_existing_file_untouched) {
+    // A storage server that promises 1000 bytes, sends 10 and hangs up.
+    httplib::Server storage;
+    storage.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "application/pdf", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (offset > 0) return false;
+            sink.write("%PDF-1.4 x", 10);
+            return true;
+        });
+    });
+    const int port = storage.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { storage.listen_after_bind(); });
+    while (!storage.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    const auto target = dir / "kept.pdf";
+    testing::write_file(target.string(), "the user's own file");
+    auto saved = download_to_location(*app, "http://127.0.0.1:" + std::to_string(port) + "/file", target.string());
+    storage.stop();
+    serving.join();
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(read_file(target), "the user's own file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1) << "no partial file is left";
 }
 
 TEST_F(SaveCommandsTest, a_cancelled_download_sends_nothing) {

@@ -132,14 +132,18 @@ TEST_F(UploadTest, a_bad_upload_url_reply_fails_that_file_without_a_put) {
     server.script("POST", "/v1/documents/upload-url", {.body = R"({"uploadUrl":5,"s3Key":"k"})"});
     server.script("POST", "/v1/documents/upload-url", {.body = R"({"uploadUrl":"not a url","s3Key":"k"})"});
     server.script("POST", "/v1/documents/upload-url", {.status = 500, .body = R"({"error":"boom"})"});
+    // Signed links must be https (loopback http only in test builds); the signature never reaches a message.
+    server.script("POST", "/v1/documents/upload-url",
+                  {.body = R"({"uploadUrl":"http://storage.invalid/put?X-Amz-Signature=secret","s3Key":"k"})"});
 
-    Json result = upload({a, a, a, a});
+    Json result = upload({a, a, a, a, a});
 
-    ASSERT_EQ(result["failures"].size(), 4u);
+    ASSERT_EQ(result["failures"].size(), 5u);
     EXPECT_EQ(result["failures"][0]["error"], bad);
     EXPECT_EQ(result["failures"][1]["error"], bad);
-    EXPECT_TRUE(result["failures"][2]["error"].get<std::string>().starts_with("Upload failed: ")) << result.dump();
+    EXPECT_EQ(result["failures"][2]["error"], "Upload failed: the address handed out is not a valid URL");
     EXPECT_EQ(result["failures"][3]["error"], R"(/v1/documents/upload-url returned 500 Internal Server Error: {"error":"boom"})");
+    EXPECT_EQ(result["failures"][4]["error"], "Upload failed: the address handed out is not https (http:)");
     EXPECT_TRUE(requests_to("PUT", "/storage/").empty());
     EXPECT_TRUE(requests_to("POST", "/v1/documents/finalize").empty());
 }

@@ -42,7 +42,8 @@ Result<void> write_atomically(const fs::path& link, const std::string& text) {
     std::error_code ec;
     fs::create_directories(link.parent_path(), ec);
     if (ec) return fail("cannot create " + link.parent_path().string() + ": " + ec.message());
-    const fs::path path = fs::is_symlink(link, ec) ? fs::weakly_canonical(link, ec) : link;
+    std::error_code not_there;
+    const fs::path path = fs::is_symlink(link, not_there) ? fs::weakly_canonical(link, ec) : link;
     if (ec) return fail("cannot write " + link.string() + ": " + ec.message());
     mode_t mode = 0644;
     if (struct stat info {}; ::stat(path.c_str(), &info) == 0) mode = info.st_mode & 07777;
