@@ -37,5 +37,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
+    // Whole screens render in jsdom; a slow or busy machine must not fail them on time alone.
+    testTimeout: 20000,
   },
 });

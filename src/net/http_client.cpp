@@ -112,6 +112,8 @@ struct Exchange {
     bool stopped = false;  // a callback asked to stop
     bool upload_failed = false;
     bool redirect_refused = false;
+    X509_STORE* trust = nullptr;
+    bool tls_closed_down = false;  // the server sent its TLS close-down (close_notify)
 
     bool stop_requested() const { return request.stop.stop_requested() || quitting().stop_requested(); }
     std::string current_url;  // the address whose answer is being read
@@ -254,11 +256,36 @@ X509_STORE* trust_store(const std::string& extra_root_pem) {
     return slot.get();
 }
 
+// Notes the server's TLS close-down: libcurl takes a dropped connection for
+// the end of a body without a length, and only the alert tells them apart.
+int exchange_index() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+void note_tls_alert(const SSL* ssl, int where, int value) {
+    if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY) return;
+    if (auto* ex = static_cast<Exchange*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), exchange_index())))
+        ex->tls_closed_down = true;
+}
+
 // Replaces whatever libcurl loaded into the TLS context with the program's own roots.
-CURLcode use_trust_store(CURL*, void* ssl_ctx, void* store) {
-    if (!store) return CURLE_SSL_CACERT_BADFILE;
-    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+CURLcode use_trust_store(CURL*, void* ssl_ctx, void* exchange) {
+    auto* ex = static_cast<Exchange*>(exchange);
+    if (!ex->trust) return CURLE_SSL_CACERT_BADFILE;
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+    SSL_CTX_set1_cert_store(ctx, ex->trust);
+    SSL_CTX_set_ex_data(ctx, exchange_index(), ex);
+    SSL_CTX_set_info_callback(ctx, note_tls_alert);
     return CURLE_OK;
+}
+
+// Whether the answer's body runs until the connection ends (no length, not chunked).
+bool body_ends_with_connection(int status, const HttpHeaders& headers, const std::string& method) {
+    if (method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200)) return false;
+    if (find_header(headers, "content-length")) return false;
+    auto encoding = find_header(headers, "transfer-encoding");
+    return !(encoding && encoding->find("chunked") != std::string_view::npos);
 }
 
 std::string join_schemes(const std::vector<std::string>& schemes) {
@@ -325,7 +352,8 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, use_trust_store);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trust_store(request.extra_root_pem));
+    ex.trust = trust_store(request.extra_root_pem);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &ex);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
 
@@ -433,6 +461,9 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
             HttpError error = body_error(std::move(causes));
             error.timed_out = timed_out;
             outcome.body_error.emplace(std::move(error));
+        } else if (result == CURLE_OK && !outcome.stopped && ex.current_url.starts_with("https:") && !ex.tls_closed_down &&
+                   body_ends_with_connection(outcome.status, outcome.headers, method)) {
+            outcome.body_error.emplace(body_error({"the connection ended without the server's TLS close-down"}));
         }
         return outcome;
     }

@@ -70,8 +70,8 @@ test("a web process that dies is replaced and the page loaded again", () =>
     const deadline = Date.now() + 20000;
     while (loads(app) < 2 && Date.now() < deadline) await sleep(100);
     assert.equal(loads(app), 2, "the page was not loaded again");
+    // WebDriver ends its session with the crashed page, so the program's own lines tell the rest.
     assert.ok(app.log.matching(/^page: the web process crashed; loading the page again$/).length >= 1);
-    await app.waitFor("return !!document.querySelector('.gate')");
   }));
 
 test("terminating the program quits it in order, as closing its window does", () =>

@@ -1,6 +1,11 @@
 // The HTTP client against small local servers (plain HTTP, and HTTPS with the
 // build's test certificate authority).
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +350,70 @@ TEST_F(HttpClientTest, body_limit_cuts_the_answer_without_an_error) {
 }
 
 // HTTPS against the build's test root: trusted only when passed as an extra root.
+// One TLS exchange, answered with `answer` and then closed: with the TLS
+// close-down, or (clean = false) by dropping the connection without it.
+class OneShotTlsServer {
+public:
+    OneShotTlsServer(std::string answer, bool clean) {
+        const std::string dir = VAXEL_TEST_CA_DIR;
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        SSL_CTX_use_certificate_chain_file(ctx_, (dir + "/server.pem").c_str());
+        SSL_CTX_use_PrivateKey_file(ctx_, (dir + "/server.key").c_str(), SSL_FILETYPE_PEM);
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        listen(listener_, 1);
+        socklen_t len = sizeof addr;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this, answer = std::move(answer), clean] {
+            const int fd = accept(listener_, nullptr, nullptr);
+            SSL* ssl = SSL_new(ctx_);
+            SSL_set_fd(ssl, fd);
+            if (SSL_accept(ssl) == 1) {
+                char request[4096];
+                SSL_read(ssl, request, sizeof request);
+                SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+                if (clean) SSL_shutdown(ssl);
+            }
+            ::close(fd);
+            SSL_free(ssl);
+        });
+    }
+    ~OneShotTlsServer() {
+        thread_.join();
+        ::close(listener_);
+        SSL_CTX_free(ctx_);
+    }
+    int port() const { return port_; }
+
+private:
+    SSL_CTX* ctx_ = nullptr;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(HttpClientTls, a_body_without_a_length_is_whole_only_with_the_tls_close_down) {
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nall of it";
+    for (const bool clean : {true, false}) {
+        SCOPED_TRACE(clean ? "closed down" : "dropped");
+        OneShotTlsServer server(answer, clean);
+        auto got = http_send({.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/",
+                              .extra_root_pem = read_file(std::string(VAXEL_TEST_CA_DIR) + "/ca.pem")});
+        ASSERT_TRUE(got.has_value()) << error_chain_text(got.error());
+        EXPECT_EQ(got->status, 200);
+        if (clean) {
+            EXPECT_FALSE(got->body_error);
+            EXPECT_EQ(got->body, "all of it");
+        } else {
+            EXPECT_TRUE(got->body_error) << "a dropped connection cut the body short";
+        }
+    }
+}
+
 TEST(HttpClientTls, the_test_root_is_trusted_only_when_given) {
     const std::string dir = VAXEL_TEST_CA_DIR;
     LocalServer<httplib::SSLServer> server((dir + "/server.pem").c_str(), (dir + "/server.key").c_str());
