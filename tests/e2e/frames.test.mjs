@@ -46,3 +46,44 @@ test("a frame from the provider's host loads; the window's own navigations away 
     await standin.stop();
   }
 });
+
+test("a frame of another origin cannot use the program's command channel", async (t) => {
+  const standin = await ownStandin(t);
+  if (!standin) return;
+  try {
+    await withApp(async (app) => {
+      // Signing out tells the page, so a sign_out that ran would be seen here.
+      await app.execute(`
+        window.__changes = 0;
+        const deliver = window.__VAXEL_IPC__.deliver;
+        window.__VAXEL_IPC__.deliver = (m) => {
+          if (m && m.event === "auth:changed") window.__changes += 1;
+          return deliver(m);
+        };
+        return true;`);
+      const outcome = await app.execute(`
+        return new Promise((resolve) => {
+          const timer = setTimeout(() => resolve(null), 10000);
+          window.addEventListener("message", (event) => {
+            if (event.data && event.data.frame === "called") {
+              clearTimeout(timer);
+              resolve(event.data.outcome);
+            }
+          });
+          const frame = document.createElement("iframe");
+          frame.name = "provider-card";
+          frame.src = arguments[0];
+          document.body.appendChild(frame);
+        });`, ["https://127.0.0.1:48443/hooks/frame-calls"]);
+      assert.equal(outcome, "refused");
+      await sleep(500);
+      assert.equal(await app.execute("return window.__changes"), 0, "the framed call ran");
+
+      // The page's own call of the same command does run.
+      assert.equal((await app.invoke("sign_out")).status, 200);
+      await app.waitFor("return window.__changes === 1");
+    });
+  } finally {
+    await standin.stop();
+  }
+});

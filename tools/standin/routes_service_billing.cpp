@@ -329,6 +329,17 @@ void add_billing_routes(Routes& routes, State& state) {
                         "text/html; charset=utf-8");
     });
 
+    // A page of another origin, framed by the program's page, that tries the
+    // program's command channel and tells its parent what came of it.
+    routes.get("/hooks/frame-calls", [](const httplib::Request&, httplib::Response& res, const Captures&) {
+        res.set_content("<!doctype html><meta charset=\"utf-8\"><title>Frame</title><script>"
+                        "fetch(\"ipc://localhost/sign_out\", {method: \"POST\", body: \"{}\"})"
+                        ".then((r) => \"answered \" + r.status, () => \"refused\")"
+                        ".then((outcome) => parent.postMessage({frame: \"called\", outcome}, \"*\"));"
+                        "</script>",
+                        "text/html; charset=utf-8");
+    });
+
     // The receipt page the browser opens (no sign-in, like a payment provider's receipt link).
     routes.get("/receipts/([A-Za-z0-9_-]+)", [&state](const httplib::Request&, httplib::Response& res, const Captures& c) {
         ensure_seeded(state);

@@ -94,12 +94,12 @@ describe("the rail", () => {
 
   it("opens the overage dialog only for a positive whole number of agents", () => {
     mount();
-    expect(screen.getByTestId("overage").textContent).toBe("null");
+    expect(screen.queryByTestId("overage")).toBeNull();
     for (const detail of [0, -2, 1.5, "3", null]) {
       act(() => {
         window.dispatchEvent(new CustomEvent(OVERAGE_NEEDED_EVENT, { detail }));
       });
-      expect(screen.getByTestId("overage").textContent).toBe("null");
+      expect(screen.queryByTestId("overage")).toBeNull();
     }
     act(() => {
       send_overage_needed(3);
