@@ -1,8 +1,8 @@
-import { Button } from "../kit/Button";
 import { PencilIcon, Trash2Icon } from "../kit/icons";
 import type { Note } from "../native/records";
 import { format_note_time } from "./note_time";
 import { NoteSourceIcon, note_source_label } from "./note_source";
+import { RowAction } from "./RowAction";
 
 /** The note's title: its source's label, else its project, else the kind of source. */
 export function note_title(note: Pick<Note, "sourceLabel" | "projectName" | "source">): string {
@@ -30,30 +30,12 @@ export function NoteRow({ note, onView, onEdit, onDelete }: NoteRowProps) {
         <div className="flex items-center gap-2">
           <NoteSourceIcon source={note.source} className="size-4 shrink-0 text-muted-foreground" />
           <span className="min-w-0 flex-1 truncate font-medium">{note_title(note)}</span>
-          <Button
-            variant="ghost"
-            size="icon-xs"
-            aria-label="Edit note"
-            title="Edit"
-            onClick={(event) => {
-              event.stopPropagation();
-              onEdit();
-            }}
-          >
+          <RowAction label="Edit note" title="Edit" onClick={onEdit}>
             <PencilIcon aria-hidden="true" />
-          </Button>
-          <Button
-            variant="ghost"
-            size="icon-xs"
-            aria-label="Delete note"
-            title="Delete"
-            onClick={(event) => {
-              event.stopPropagation();
-              onDelete();
-            }}
-          >
+          </RowAction>
+          <RowAction label="Delete note" title="Delete" onClick={onDelete}>
             <Trash2Icon aria-hidden="true" />
-          </Button>
+          </RowAction>
         </div>
         <p className="truncate text-muted-foreground">{note.body}</p>
       </div>

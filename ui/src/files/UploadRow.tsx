@@ -9,6 +9,7 @@ import type { UploadedDocument } from "../native/records";
 import { document_phase, shown_name, type DocumentPhase } from "./document_phase";
 import { DocumentDetails } from "./DocumentDetails";
 import { format_file_size } from "./file_size";
+import { RowAction } from "./RowAction";
 
 const BUSY_TITLES: Record<string, string> = {
   indexing: "The summary is ready to read. Still being added to this project's search index.",
@@ -45,11 +46,6 @@ export interface UploadRowProps {
 export function UploadRow({ doc, selected, onSelect, onDownload, onRemove }: UploadRowProps) {
   const phase = document_phase(doc);
   const size = format_file_size(doc.fileSize);
-  // The actions are clicks of their own, never a selection of the row.
-  const action = (run: () => void) => (event: React.MouseEvent) => {
-    event.stopPropagation();
-    run();
-  };
   return (
     <li
       data-slot="upload-row"
@@ -67,21 +63,26 @@ export function UploadRow({ doc, selected, onSelect, onDownload, onRemove }: Upl
       <span className="min-w-0 flex-1 truncate">{shown_name(doc)}</span>
       <PhaseBadge doc={doc} phase={phase} />
       <span className="flex items-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100">
-        <Button
-          variant="ghost"
-          size="icon-xs"
-          aria-label={`Download ${doc.name}`}
+        <RowAction
+          label={`Download ${doc.name}`}
           title={size ? `Download original · ${size}` : "Download original"}
-          onClick={action(onDownload)}
+          onClick={onDownload}
         >
           <DownloadIcon aria-hidden="true" />
-        </Button>
-        <Button variant="ghost" size="icon-xs" aria-label={`Remove ${doc.name}`} title="Remove" onClick={action(onRemove)}>
+        </RowAction>
+        <RowAction label={`Remove ${doc.name}`} title="Remove" onClick={onRemove}>
           <Trash2Icon aria-hidden="true" />
-        </Button>
+        </RowAction>
         <Popover>
           <PopoverTrigger asChild>
-            <Button variant="ghost" size="icon-xs" aria-label={`Details for ${doc.name}`} title="Details" onClick={action(() => {})}>
+            {/* Its click opens the popover and never selects the row. */}
+            <Button
+              variant="ghost"
+              size="icon-xs"
+              aria-label={`Details for ${doc.name}`}
+              title="Details"
+              onClick={(event) => event.stopPropagation()}
+            >
               <EllipsisIcon aria-hidden="true" />
             </Button>
           </PopoverTrigger>
