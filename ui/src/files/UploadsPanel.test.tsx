@@ -156,6 +156,17 @@ describe("UploadsPanel", () => {
     expect(count.mock.calls).toEqual([[1]]);
   });
 
+  it("drops the outcome of an action started before a switch to another project", async () => {
+    const { rerender } = await shown([READY]);
+    fireEvent.click(screen.getByRole("button", { name: "Download ready.pdf" }));
+    rerender({ projectUuid: "p2" });
+    fake.answer("documents_list", { documents: [QUEUED] });
+    fake.answer("documents_download", "/home/me/ready.pdf");
+    await act(flush);
+    expect(screen.getByText("queued.pdf")).toBeTruthy();
+    expect(screen.queryByText(/Saved to/)).toBeNull();
+  });
+
   it("applies only the newest load: an older poll cannot undo a removal", async () => {
     vi.useFakeTimers();
     await shown([READY, QUEUED]);

@@ -56,7 +56,8 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
   const uploads = use_running_uploads(projectUuid);
   const add = use_single_flight();
 
-  // Outcomes that arrive after the panel went away are dropped.
+  // Once the panel has gone (another project), its state is gone with it and
+  // late outcomes change nothing; only the count must not be reported then.
   const live = useRef(true);
   useEffect(() => {
     live.current = true;
@@ -64,12 +65,6 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
       live.current = false;
     };
   }, []);
-  const when_live =
-    <T,>(apply: (value: T) => void) =>
-    (value: T) => {
-      if (live.current) apply(value);
-    };
-  const show_failure = when_live((failure: unknown) => setMessage(error_text(failure)));
 
   // Loads overlap (polls, reloads after an upload or an action); an older reply never overwrites a newer one.
   const [order] = useState(() => new ReplyOrder());
@@ -108,9 +103,9 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
       setMessage(null);
       try {
         const outcome = await pick_and_upload_documents(projectUuid);
-        if (!outcome.cancelled && outcome.failures.length > 0) when_live(setMessage)(upload_failure_lines(outcome.failures));
+        if (!outcome.cancelled && outcome.failures.length > 0) setMessage(upload_failure_lines(outcome.failures));
       } catch (failure) {
-        show_failure(failure);
+        setMessage(error_text(failure));
       }
       void load();
     });
@@ -119,9 +114,9 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
     setMessage(null);
     try {
       const path = await documents_download(projectUuid, doc.cuid, shown_name(doc));
-      if (typeof path === "string") when_live(setSavedPath)(path);
+      if (typeof path === "string") setSavedPath(path);
     } catch (failure) {
-      show_failure(failure);
+      setMessage(error_text(failure));
     }
   };
 
@@ -132,7 +127,7 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
     try {
       await documents_remove(projectUuid, doc.cuid);
     } catch (failure) {
-      when_live(setMessage)(`Could not remove ${doc.name}: ${error_text(failure)}`);
+      setMessage(`Could not remove ${doc.name}: ${error_text(failure)}`);
     }
     await load();
   };
