@@ -86,15 +86,19 @@ test("uploading a file and a missing path shows each file's progress, the failur
     ),
   ));
 
-test("a sentence selected in a document's summary becomes a note", (t) =>
+// The notes list's row for a note, by its body.
+const note_row = (body) => `[...document.querySelectorAll('[data-slot="note-row"]')]
+  .find((r) => r.querySelector("p")?.textContent === ${JSON.stringify(body)})`;
+
+test("a sentence selected in a document's summary becomes a note, which the home page edits and deletes", (t) =>
   withSignedInApp(t, async ({ app }) => {
     await open_halvorsen(app);
     await press(app, '[data-slot="upload-row"] span', "Halvorsen annual report 2023.pdf");
     await app.waitFor(`return document.querySelector('[data-slot="document-reader"] article p') !== null`, 15000);
-    // Select the summary's first sentence the way a drag would.
+    // Select the summary's opening phrase the way a drag would.
     const sentence = await app.execute(`
       const text = document.querySelector('[data-slot="document-reader"] article p').firstChild;
-      const end = text.data.indexOf(".") + 1;
+      const end = text.data.indexOf(",");
       const range = document.createRange();
       range.setStart(text, 0);
       range.setEnd(text, end);
@@ -114,4 +118,22 @@ test("a sentence selected in a document's summary becomes a note", (t) =>
     assert.ok(note, JSON.stringify(listed));
     assert.equal(note.body, sentence);
     assert.equal(note.source, "document");
+
+    await press(app, 'nav[aria-label="Primary"] button, nav[aria-label="Primary"] a', "Home");
+    await app.waitFor(`return ${note_row(sentence)} !== undefined`, 15000);
+    await app.execute(`${note_row(sentence)}.querySelector('[aria-label="Edit note"]').click()`);
+    await app.waitFor(`return document.querySelector('[role="dialog"] textarea') !== null`);
+    // Typed the way React hears it: the value set natively, then an input event.
+    await app.execute(`const box = document.querySelector('[role="dialog"] textarea');
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, "Revenue grew 9% — check the mix.");
+      box.dispatchEvent(new Event("input", { bubbles: true }));`);
+    await press(app, '[role="dialog"] button', "Save");
+    await app.waitFor(`return ${note_row("Revenue grew 9% — check the mix.")} !== undefined`);
+    await screenshot(app, "notes-edited");
+
+    await app.execute(`${note_row("Revenue grew 9% — check the mix.")}.querySelector('[aria-label="Delete note"]').click()`);
+    await press(app, '[role="alertdialog"] button', "Delete");
+    await app.waitFor(`return ${note_row("Revenue grew 9% — check the mix.")} === undefined && !document.querySelector('[role="alertdialog"]')`);
+    const after = JSON.parse((await app.invoke("notes_list", {})).body);
+    assert.equal(after.notes.find((n) => n.cuid === note.cuid), undefined);
   }));
