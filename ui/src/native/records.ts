@@ -374,3 +374,94 @@ export interface ActiveReport {
   projectName: string;
   [key: string]: unknown;
 }
+
+/** One recommended research product in the new-project interview's answer. */
+export interface IntakeRecommendation {
+  sku: string;
+  name: string;
+  why?: string | null;
+  prefill?: Record<string, unknown> | null;
+  fromCents?: number | null;
+  orderable?: boolean | null;
+  blockedReason?: string | null;
+  type?: string | null;
+  variablePrice?: boolean | null;
+  [key: string]: unknown;
+}
+
+/** The answer of `project_interview`. */
+export interface IntakeTurn {
+  kind?: string | null;
+  transcript?: string[] | null;
+  text?: string | null;
+  subjectKind?: string | null;
+  subjectName?: string | null;
+  subjectDomain?: string | null;
+  projectTitle?: string | null;
+  rationale?: string | null;
+  recommendations?: IntakeRecommendation[] | null;
+  [key: string]: unknown;
+}
+
+/** One product of the `catalogue_list` answer's `products`. */
+export interface CatalogueProduct {
+  cuid?: string | null;
+  sku: string;
+  name: string;
+  description?: string | null;
+  type?: string | null;
+  fromCents?: number | null;
+  variablePrice?: boolean | null;
+  orderable?: boolean | null;
+  blockedReason?: string | null;
+  isPublic?: boolean | null;
+  [key: string]: unknown;
+}
+
+/** One step of an entity lookup's work, as the "entity:resolve-activity" event and the answer's trace carry it. */
+export interface ResolveActivity {
+  detail?: string | null;
+  summary?: string | null;
+  [key: string]: unknown;
+}
+
+/** One field of a resolved company: its value and where the value came from. */
+export interface ResolvedField {
+  value?: string | null;
+  source?: string | null;
+  note?: string | null;
+  warn?: string | null;
+  [key: string]: unknown;
+}
+
+/** The company an entity lookup settled on, sent on whole with the new project. */
+export interface ResolvedCompany {
+  fields?: Record<string, ResolvedField | null | undefined> | null;
+  description?: string | null;
+  registryBacked?: boolean | null;
+  warnings?: string[] | null;
+  unresolved?: string[] | null;
+  secondaryListings?: { ticker?: string | null; mic?: string | null; kind?: string | null }[] | null;
+  [key: string]: unknown;
+}
+
+/** One company offered when a lookup found several. */
+export interface ResolveCandidate {
+  uuid: string;
+  name: string;
+  website?: string | null;
+  productCategory?: string | null;
+  [key: string]: unknown;
+}
+
+/** The answer of `resolve_entity`. */
+export interface ResolveReply {
+  trace?: ResolveActivity[] | null;
+  status?: string | null;
+  question?: { found?: string | null; why?: string | null; ask?: string | null; shortcuts?: string[] | null } | string | null;
+  candidates?: ResolveCandidate[] | null;
+  candidate?: ResolvedCompany | null;
+  state?: string | null;
+  reason?: string | null;
+  [key: string]: unknown;
+}
