@@ -154,6 +154,24 @@ TEST_F(StreamCommands, resolve_sends_every_key_and_relays_activity_only) {
     EXPECT_EQ(got[1].payload, Json({{"detail", "two"}}));
 }
 
+TEST_F(StreamCommands, built_in_lookup_fields_carry_their_source_and_one_company_is_partly_unverified) {
+    auto plain = call("resolve_entity", {{"input", "Globex"}, {"domain", "globex.example"}});
+    ASSERT_TRUE(plain) << plain.error();
+    const Json& fields = (*plain)["candidate"]["fields"];
+    EXPECT_EQ(fields["listingStatus"], Json({{"value", "public"}, {"source", "registry"}, {"note", nullptr}, {"warn", nullptr}}));
+    EXPECT_EQ((*plain)["candidate"]["registryBacked"], true);
+
+    auto partly = call("resolve_entity", {{"input", "Nordvik Offshore"}, {"domain", "nordvik.example"}});
+    ASSERT_TRUE(partly) << partly.error();
+    const Json& candidate = (*partly)["candidate"];
+    EXPECT_EQ(candidate["registryBacked"], false);
+    EXPECT_EQ(candidate["warnings"].size(), 1u);
+    EXPECT_EQ(candidate["unresolved"].size(), 1u);
+    EXPECT_EQ(candidate["secondaryListings"].size(), 1u);
+    EXPECT_TRUE(candidate["fields"]["legalEntityName"]["warn"].is_string());
+    EXPECT_EQ(candidate["fields"]["listingCountry"], Json({{"value", nullptr}, {"source", "none"}, {"note", nullptr}, {"warn", nullptr}}));
+}
+
 TEST_F(StreamCommands, built_in_lookup_and_document_streams_answer_with_their_events) {
     auto resolved = call("resolve_entity", {{"input", "Globex"}, {"domain", "globex.example"}});
     ASSERT_TRUE(resolved) << resolved.error();

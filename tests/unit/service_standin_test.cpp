@@ -199,6 +199,28 @@ TEST_F(ServiceStandinTest, the_demo_service_answers_every_command) {
     EXPECT_NE(again.json.find("/v1/notes/remove returned 404 Not Found"), std::string::npos) << again.json;
 }
 
+TEST_F(ServiceStandinTest, the_interview_first_asks_about_the_named_subject) {
+    const Json company = ok("project_interview", {{"transcript", Json::array()}, {"message", "Halvorsen Marine"}});
+    EXPECT_EQ(company["kind"], "question");
+    EXPECT_EQ(company["subjectKind"], "company");
+    EXPECT_EQ(company["subjectName"], "Halvorsen Marine");
+    const Json market = ok("project_interview", {{"transcript", Json::array()}, {"message", "Nordic wind market"}});
+    EXPECT_EQ(market["subjectKind"], "market");
+
+    const Json done = ok("project_interview", {{"transcript", company["transcript"]}, {"message", "The basics"}});
+    EXPECT_EQ(done["kind"], "recommendation");
+    EXPECT_EQ(done["subjectName"], "Halvorsen Marine");
+}
+
+TEST_F(ServiceStandinTest, a_project_made_from_a_resolved_company_keeps_its_listing) {
+    const Json candidate = {
+        {"fields", {{"displayName", {{"value", "Acme"}}}, {"listingStatus", {{"value", "public"}, {"source", "registry"}}}}},
+        {"registryBacked", true}};
+    const Json created = ok("projects_create", {{"name", "Acme"}, {"entity", candidate}});
+    EXPECT_EQ(created["project"]["primaryEntity"]["listing"]["status"], "public");
+    EXPECT_EQ(created["project"]["primaryEntity"]["isPublicFiler"], true);
+}
+
 void wait_for_status(const std::function<Json()>& read, const std::string& status, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::string seen;

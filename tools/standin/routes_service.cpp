@@ -144,7 +144,7 @@ Json listing_of_candidate(const Json& candidate) {
         return nullptr;
     };
     std::string status = value("listingStatus").is_string() ? value("listingStatus").get<std::string>() : "";
-    return {{"status", status == "listed" ? "public" : status.empty() ? "private" : status},
+    return {{"status", status.empty() ? "private" : status},
             {"ticker", value("primaryTicker")},
             {"exchangeMic", value("primaryExchangeMic")},
             {"country", value("listingCountry").is_null() ? value("incorporationCountry") : value("listingCountry")},
@@ -470,13 +470,6 @@ Json interview_turn(State& state, const Json& body) {
         if (line.is_string() && line.get<std::string>().starts_with("user: ")) ++answers;
     transcript.push_back("user: " + message);
 
-    if (answers == 0) {
-        std::string text = "Thanks. What do you most want to learn — its competitive position, its financial "
-                           "health, its management, or something else?";
-        transcript.push_back("assistant: " + text);
-        return {{"kind", "question"}, {"transcript", transcript}, {"text", text}, {"recommendations", Json::array()}};
-    }
-
     // The first answer named the subject; later ones say what to find out.
     std::string subject;
     for (const Json& line : transcript) {
@@ -489,6 +482,15 @@ Json interview_turn(State& state, const Json& body) {
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const bool market = lower.find("market") != std::string::npos || lower.find("sector") != std::string::npos ||
                         lower.find("industry") != std::string::npos;
+
+    if (answers == 0) {
+        std::string text = "Thanks. What do you most want to learn — its competitive position, its financial "
+                           "health, its management, or something else?";
+        transcript.push_back("assistant: " + text);
+        return {{"kind", "question"},          {"transcript", transcript},
+                {"text", text},                {"subjectKind", market ? "market" : "company"},
+                {"subjectName", subject},      {"recommendations", Json::array()}};
+    }
     Json recommendations = Json::array();
     auto recommend = [&](const char* sku, const char* why) {
         if (const Json* p = catalogue_product(state, sku)) {

@@ -292,24 +292,44 @@ Plan chat_plan(State& state, const Json& body) {
 
 // ---- entity resolution ----
 
+Json lookup_field(Json value, const char* source, Json note = nullptr, Json warn = nullptr) {
+    return {{"value", std::move(value)}, {"source", source}, {"note", std::move(note)}, {"warn", std::move(warn)}};
+}
+
 Json candidate_record(const std::string& name, const std::string& domain) {
-    auto field = [](Json value) { return Json{{"value", std::move(value)}}; };
     return {
         {"fields",
-         {{"displayName", field(name)},
-          {"legalEntityName", field(name + " N.V.")},
-          {"domain", field(domain)},
-          {"listingStatus", field("listed")},
-          {"primaryTicker", field("ACME")},
-          {"primaryExchangeMic", field("XAMS")},
-          {"incorporationCountry", field("NL")},
-          {"listingCountry", field("NL")}}},
+         {{"displayName", lookup_field(name, "registry")},
+          {"legalEntityName", lookup_field(name + " N.V.", "registry", "As filed with the trade register")},
+          {"domain", lookup_field(domain, "fetched")},
+          {"listingStatus", lookup_field("public", "registry")},
+          {"primaryTicker", lookup_field("ACME", "akta")},
+          {"primaryExchangeMic", lookup_field("XAMS", "akta")},
+          {"incorporationCountry", lookup_field("NL", "registry")},
+          {"listingCountry", lookup_field("NL", "akta")}}},
         {"description", name + " makes industrial equipment and sells maintenance services."},
         {"unresolved", Json::array()},
         {"warnings", Json::array()},
         {"registryBacked", true},
         {"secondaryListings", Json::array()},
     };
+}
+
+// A company the registries could not fully pin down: a warning, an open point
+// and a second listing.
+Json partly_unverified_record(const std::string& name, const std::string& domain) {
+    Json record = candidate_record(name, domain);
+    record["registryBacked"] = false;
+    record["fields"]["legalEntityName"] = lookup_field(name + " ASA", "model", nullptr, "Two registered companies use this name");
+    record["fields"]["listingStatus"] = lookup_field("public", "fetched", "From the investor pages of their site");
+    record["fields"]["primaryTicker"] = lookup_field("NORD", "fetched");
+    record["fields"]["primaryExchangeMic"] = lookup_field("XOSL", "fetched");
+    record["fields"]["incorporationCountry"] = lookup_field("NO", "user");
+    record["fields"]["listingCountry"] = lookup_field(nullptr, "none");
+    record["warnings"] = Json::array({"The registry lists a second company with this name that was dissolved in 2019."});
+    record["unresolved"] = Json::array({"Who ultimately owns the company"});
+    record["secondaryListings"] = Json::array({{{"ticker", "NORD"}, {"mic", "XSTO"}, {"kind", "depositary receipt"}}});
+    return record;
 }
 
 Plan resolve_plan(State& state, const Json& body) {
@@ -360,7 +380,8 @@ Plan resolve_plan(State& state, const Json& body) {
     } else {
         if (domain.empty()) domain = "example.com";
         reply["status"] = "resolved";
-        reply["candidate"] = candidate_record(input, domain);
+        reply["candidate"] = lower.find("nordvik") != std::string::npos ? partly_unverified_record(input, domain)
+                                                                         : candidate_record(input, domain);
     }
 
     Plan plan;
