@@ -9,6 +9,7 @@ import {
 } from "../native/command_bindings";
 import type { CatalogueProduct, IntakeTurn, ResolveActivity, ResolveCandidate, ResolvedCompany, ResolveReply } from "../native/records";
 import { error_text } from "../frame/shell_state";
+import { use_native_event } from "../kit/use_native_event";
 import {
   add_agents,
   asks_about_named_company,
@@ -88,23 +89,13 @@ export function use_intake({ onCreate, busy, error }: IntakeProps) {
 
   useEffect(() => {
     alive.current = true;
-    let ended = false;
-    let stop: (() => Promise<void>) | null = null;
-    listen_entity_resolve_activity((step) =>
-      update((s) => ({ liveSteps: [...s.liveSteps, step as ResolveActivity] })),
-    ).then(
-      (unsubscribe) => {
-        if (ended) void unsubscribe().catch(() => {});
-        else stop = unsubscribe;
-      },
-      () => {},
-    );
     return () => {
-      ended = true;
       alive.current = false;
-      if (stop) void stop().catch(() => {});
     };
-  }, [update]);
+  }, []);
+  use_native_event(listen_entity_resolve_activity, (step) =>
+    update((s) => ({ liveSteps: [...s.liveSteps, step as ResolveActivity] })),
+  );
 
   // The creation has ended; a failure (error turning from none to a text) offers the buttons again.
   useEffect(() => {
