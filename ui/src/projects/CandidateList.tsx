@@ -22,6 +22,7 @@ export const CandidateList = memo(function CandidateList({ question, candidates,
             <li key={candidate.uuid}>
               <button
                 type="button"
+                data-slot="candidate"
                 disabled={disabled}
                 onClick={() => onPick(candidate)}
                 className="flex w-full flex-col items-start gap-0.5 rounded-md border px-3 py-2 text-left transition-colors hover:bg-accent disabled:pointer-events-none disabled:opacity-50"

@@ -73,7 +73,7 @@ export function IntakeConversation(props: IntakeConversationProps) {
   };
 
   return (
-    <div data-slot="intake-conversation" className="flex h-full min-h-0 flex-col">
+    <div data-slot="intake-conversation" className="flex min-h-0 flex-1 flex-col">
       <MessageScroller className="flex-1">
         <MessageScrollerViewport startAtLastAnchor previousPeek={64}>
           <MessageScrollerContent className="mx-auto w-full max-w-3xl gap-6 px-4 py-6">
