@@ -20,7 +20,9 @@ async function setup(initial: Partial<IntakeConversationProps> = {}) {
   return { fake, onCreate, view, rerender };
 }
 
-const box = () => screen.getByRole("textbox", { name: "Message" }) as HTMLTextAreaElement;
+const box = () => document.querySelector<HTMLTextAreaElement>("textarea[aria-label=Message]")!;
+const dialog_element = () => document.querySelector<HTMLElement>("[role=dialog]")!;
+const checkboxes = () => [...dialog_element().querySelectorAll<HTMLButtonElement>("[role=checkbox]")];
 function send(text: string) {
   fireEvent.change(box(), { target: { value: text } });
   fireEvent.keyDown(box(), { key: "Enter" });
@@ -38,7 +40,15 @@ const refuse = (fake: FakeNative, name: string, error: string) =>
 const args_of = (fake: FakeNative, name: string) => fake.calls.filter((c) => c.name === name).map((c) => c.args);
 const kinds = () => [...document.querySelectorAll("[data-message-id]")].map((e) => e.getAttribute("data-entry"));
 const last_entry = () => [...document.querySelectorAll<HTMLElement>("[data-message-id]")].at(-1)!;
-const click = (name: string | RegExp) => fireEvent.click(screen.getByRole("button", { name }));
+// Finds a button by its text or accessible label without the cost of role queries.
+function button(name: string, within_element: ParentNode = document): HTMLButtonElement {
+  const hits = [...within_element.querySelectorAll("button")].filter(
+    (b) => b.getAttribute("aria-label") === name || b.textContent?.trim() === name,
+  );
+  if (hits.length !== 1) throw new Error(`${hits.length} buttons named ${name}`);
+  return hits[0];
+}
+const click = (name: string) => fireEvent.click(button(name));
 
 const rec = (sku: string, name: string, extra = {}) => ({
   sku,
@@ -183,13 +193,13 @@ describe("lookups", () => {
       selectedUuid: null,
       state: '{"step":1}',
     });
-    expect(screen.getByRole("button", { name: "Norway" })).toHaveProperty("disabled", true);
+    expect(button("Norway")).toHaveProperty("disabled", true);
   });
 
   it("starts a new lookup from a message in company mode while no state is held", async () => {
     const { fake } = await in_company_mode();
     await refuse(fake, "resolve_entity", "the lookup ended without a result");
-    expect(screen.getByRole("button", { name: "Add “Halvorsen” as typed" })).toBeTruthy();
+    expect(button("Add “Halvorsen” as typed")).toBeTruthy();
     send("halvorsen-marine.example");
     expect(args_of(fake, "resolve_entity")[1]).toEqual({
       input: "halvorsen-marine.example",
@@ -199,7 +209,7 @@ describe("lookups", () => {
       state: null,
     });
     await refuse(fake, "resolve_entity", "again");
-    expect(screen.getAllByRole("button", { name: "Add “halvorsen-marine.example” as typed" })).toHaveLength(2);
+    expect([...document.querySelectorAll("button")].filter((b) => b.textContent === "Add “halvorsen-marine.example” as typed")).toHaveLength(2);
   });
 
   it("sends a picked candidate's name, website and uuid, and 'None of these' its sentence without a domain", async () => {
@@ -229,7 +239,7 @@ describe("lookups", () => {
     expect(args_of(fake, "resolve_entity")).toHaveLength(2);
     expect(kinds().slice(-1)).toEqual(["user"]);
     await settle(fake, "resolve_entity", { ...ambiguous, state: "S2" });
-    fireEvent.click(screen.getAllByRole("button", { name: "None of these" }).at(-1)!);
+    fireEvent.click(button("None of these", last_entry()));
     expect(last_entry().textContent).toBe("None of those — let me give you the website instead.");
     expect(args_of(fake, "resolve_entity")[2]).toEqual({
       input: "Halvorsen",
@@ -283,13 +293,13 @@ describe("company card", () => {
     expect(in_card.getByText("<a href='x'>halvorsen.example</a>")).toBeTruthy();
     expect(card.querySelector("a")).toBeNull();
     expect(in_card.getByText("Also trades as HALV on XSTO (depositary receipt)")).toBeTruthy();
-    expect(in_card.getByRole("button", { name: "What we couldn’t establish (1)" })).toBeTruthy();
+    expect(button("What we couldn’t establish (1)", card)).toBeTruthy();
   });
 
   it("hands over the confirmed company once, however often the button is pressed", async () => {
     const { fake, onCreate, rerender } = await in_company_mode();
     await settle(fake, "resolve_entity", resolved());
-    const start = screen.getByRole("button", { name: "Start Project" });
+    const start = button("Start Project");
     fireEvent.click(start);
     fireEvent.click(start);
     expect(onCreate).toHaveBeenCalledTimes(1);
@@ -304,11 +314,11 @@ describe("company card", () => {
       ],
     });
     await rerender({ busy: true });
-    expect(screen.getByRole("button", { name: "Starting…" })).toHaveProperty("disabled", true);
-    expect(screen.getByRole("button", { name: "Not this company" })).toHaveProperty("disabled", true);
+    expect(button("Starting…")).toHaveProperty("disabled", true);
+    expect(button("Not this company")).toHaveProperty("disabled", true);
     await rerender({ busy: false, error: "/v1/projects/create returned 402 Payment Required: {}" });
     expect(last_entry().nextElementSibling!.textContent).toBe("/v1/projects/create returned 402 Payment Required: {}");
-    fireEvent.click(screen.getByRole("button", { name: "Start Project" }));
+    fireEvent.click(button("Start Project"));
     expect(onCreate).toHaveBeenCalledTimes(2);
   });
 
@@ -347,16 +357,16 @@ describe("recommendation card", () => {
   it("removes, adds and edits, then starts with the brief as every product's focus", async () => {
     const { fake, onCreate, rerender } = await recommended();
     expect(within(card()).getByText("Market map helps.")).toBeTruthy();
-    expect(within(card()).getByRole("textbox", { name: "Research brief" })).toHaveProperty("value", "You want the market sized.");
+    expect(card().querySelector("textarea")!).toHaveProperty("value", "You want the market sized.");
 
     click("Remove Market map");
     click("Add agents");
     expect(fake.names()).toContain("catalogue_list");
     expect(screen.getByText("Loading…")).toBeTruthy();
     await settle(fake, "catalogue_list", catalogue);
-    const dialog = within(screen.getByRole("dialog"));
+    const dialog = within(dialog_element());
     expect(dialog.queryByText("Holdings review")).toBeNull();
-    const rows = dialog.getAllByRole("checkbox");
+    const rows = checkboxes();
     expect(rows.map((c) => c.closest("label")!.querySelector("span span")!.firstChild!.textContent)).toEqual([
       "Company deep dive",
       "Forensic check",
@@ -368,15 +378,15 @@ describe("recommendation card", () => {
     expect(rows[1].closest("label")!.title).toBe("Public filers only.");
     fireEvent.click(rows[2]);
     fireEvent.click(rows[0]);
-    fireEvent.click(dialog.getByRole("button", { name: "Add 2" }));
-    expect(screen.queryByRole("dialog")).toBeNull();
+    fireEvent.click(button("Add 2", dialog_element()));
+    expect(document.querySelector("[role=dialog]")).toBeNull();
     expect([...card().querySelectorAll("li span.font-medium")].map((n) => n.textContent)).toEqual([
       "Peer comparison",
       "Management background",
       "Company deep dive",
     ]);
 
-    fireEvent.change(within(card()).getByRole("textbox", { name: "Research brief" }), { target: { value: "  Offshore only \n" } });
+    fireEvent.change(card().querySelector("textarea")!, { target: { value: "  Offshore only \n" } });
     click("Start this project");
     expect(onCreate).toHaveBeenCalledTimes(1);
     expect(onCreate.mock.calls[0][0]).toEqual({
@@ -390,14 +400,14 @@ describe("recommendation card", () => {
       ],
     });
     expect(within(card()).getByText("Added to your projects")).toBeTruthy();
-    expect(within(card()).queryByRole("button", { name: /Remove/ })).toBeNull();
+    expect(card().querySelector("button[aria-label^=Remove]")).toBeNull();
 
     // A failed creation offers the card again with what it held, and shows the error last.
     await rerender({ busy: true });
     await rerender({ busy: false, error: "request failed: offline" });
-    expect(screen.getByRole("alert").textContent).toBe("request failed: offline");
-    expect(within(card()).getByRole("textbox", { name: "Research brief" })).toHaveProperty("value", "  Offshore only \n");
-    expect(within(card()).getAllByRole("button", { name: /^Remove / })).toHaveLength(3);
+    expect(document.querySelector("[role=alert]")!.textContent).toBe("request failed: offline");
+    expect(card().querySelector("textarea")!).toHaveProperty("value", "  Offshore only \n");
+    expect(card().querySelectorAll("button[aria-label^=Remove]")).toHaveLength(3);
     click("Start this project");
     expect(onCreate).toHaveBeenCalledTimes(2);
   });
@@ -412,8 +422,8 @@ describe("recommendation card", () => {
     expect(within(card()).getByText("Coming soon").title).toBe("Public filers only.");
     click("Remove Forensic check");
     expect(within(card()).getByText("No agents on this project yet. Add at least one to start it.")).toBeTruthy();
-    expect(screen.getByRole("button", { name: "Start this project" })).toHaveProperty("disabled", true);
-    fireEvent.click(screen.getByRole("button", { name: "Start this project" }));
+    expect(button("Start this project")).toHaveProperty("disabled", true);
+    fireEvent.click(button("Start this project"));
     expect(onCreate).not.toHaveBeenCalled();
   });
 
@@ -428,7 +438,7 @@ describe("recommendation card", () => {
     click("Keep going");
     expect(kinds()).toHaveLength(2);
     click("Start over");
-    fireEvent.click(within(screen.getByRole("alertdialog")).getByRole("button", { name: "Start over" }));
+    fireEvent.click(button("Start over", document.querySelector("[role=alertdialog]")!));
     await act(flush);
     expect(kinds()).toEqual([]);
     expect(screen.getByText("Let’s set up your research project")).toBeTruthy();
@@ -440,7 +450,7 @@ describe("recommendation card", () => {
     await settle(fake, "project_interview", market_done);
     click("Add agents");
     expect(args_of(fake, "catalogue_list")).toHaveLength(1);
-    expect(screen.getByRole("dialog")).toBeTruthy();
+    expect(dialog_element()).toBeTruthy();
   });
 
   it.each([
@@ -465,20 +475,20 @@ describe("recommendation card", () => {
       await flush();
     });
     expect(screen.queryByText(/failure/)).toBeNull();
-    expect(within(screen.getByRole("dialog")).getAllByRole("checkbox")).toHaveLength(4);
+    expect(checkboxes()).toHaveLength(4);
   });
 
   it("shows a failed load until the picker opens again, which asks again", async () => {
     const { fake } = await recommended();
     click("Add agents");
     await refuse(fake, "catalogue_list", "catalogue offline");
-    expect(within(screen.getByRole("dialog")).getByText("catalogue offline")).toBeTruthy();
+    expect(within(dialog_element()).getByText("catalogue offline")).toBeTruthy();
     click("Cancel");
     click("Add agents");
     expect(screen.queryByText("catalogue offline")).toBeNull();
     expect(screen.getByText("Loading…")).toBeTruthy();
     await settle(fake, "catalogue_list", catalogue);
-    expect(within(screen.getByRole("dialog")).getAllByRole("checkbox")).toHaveLength(4);
+    expect(checkboxes()).toHaveLength(4);
     fireEvent.change(screen.getByPlaceholderText("Search agents…"), { target: { value: "zzz" } });
     expect(screen.getByText("Nothing matches that.")).toBeTruthy();
   });
@@ -505,7 +515,7 @@ describe("the message box", () => {
   ])("the send button with '$text'", async ({ text, sends }) => {
     const { fake } = await setup();
     fireEvent.change(box(), { target: { value: text } });
-    expect(screen.getByRole("button", { name: "Send" })).toHaveProperty("disabled", !sends);
+    expect(button("Send")).toHaveProperty("disabled", !sends);
     fireEvent.submit(box().closest("form")!);
     expect(args_of(fake, "project_interview")).toEqual(sends ? [{ transcript: [], message: "x" }] : []);
   });
