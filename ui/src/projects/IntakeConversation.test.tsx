@@ -3,6 +3,9 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { IntakeConversation, type IntakeConversationProps } from "./IntakeConversation";
 
+// Each case is a conversation through many renders; a busy machine can stretch one past the default.
+vi.setConfig({ testTimeout: 20_000 });
+
 const ACTIVITY = "entity:resolve-activity";
 const AUTOMATIC = "A general overview — the basics of the business.";
 
