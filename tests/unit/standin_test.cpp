@@ -450,7 +450,7 @@ TEST_F(StandinTest, a_project_from_the_intake_takes_its_listing_from_the_resolve
     const std::string token = server.issue_tokens(3600).access;
     const Json candidate = {
         {"fields",
-         {{"listingStatus", {{"value", "listed"}}},
+         {{"listingStatus", {{"value", "public"}}},
           {"primaryTicker", {{"value", "ACME"}}},
           {"primaryExchangeMic", {{"value", "XAMS"}}},
           {"listingCountry", {{"value", "NL"}}}}},
