@@ -51,7 +51,7 @@ async function projectOpens(app, name) {
   await app.waitFor(
     `return !document.querySelector("textarea[aria-label=Message]") &&
        [...document.querySelectorAll("nav[aria-label=Primary] button[aria-current=page]")].some(
-         (b) => b.textContent.trim() === ${JSON.stringify(name)});`,
+         (b) => b.title === ${JSON.stringify(name)});`,
     20000,
   );
 }
@@ -87,6 +87,7 @@ test("a company: live lookup steps, candidates, a verified card, and the new pro
     await projectOpens(app, "Acme Industrial");
     const project = await projectNamed(app, "Acme Industrial");
     assert.equal(project.primaryEntity.legalEntityName, "Acme Industrial Holdings N.V.");
+    assert.equal(project.primaryEntity.listing.status, "public");
   }));
 
 test("a market subject: an agent removed, one added, the brief edited, and the brief reaches the new project", (t) =>
