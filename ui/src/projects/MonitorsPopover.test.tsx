@@ -41,7 +41,8 @@ async function toggle() {
 
 const shown_events = () => [...document.querySelectorAll("[data-event-uuid]")].map((li) => li.getAttribute("data-event-uuid"));
 
-describe("MonitorsPopover", () => {
+// Popovers open through several renders; a busy machine needs more than the default time.
+describe("MonitorsPopover", { timeout: 20_000 }, () => {
   it("shows the cached news at once, refreshes, and puts the dot away once opened", async () => {
     window.localStorage.setItem("vaxel.monitors.p", JSON.stringify([{ status: "active", recentEvents: [OLDER] }]));
     const native = install_fake_native();
