@@ -22,6 +22,7 @@ interface ScrollerState {
   at_start: boolean;
   set_edges: (at_start: boolean, at_end: boolean) => void;
   follow: boolean;
+  scrollToEnd: (behavior?: ScrollBehavior) => void;
 }
 
 const ScrollerContext = createContext<ScrollerState | null>(null);
@@ -38,8 +39,12 @@ export function MessageScroller({ className, follow = true, ...props }: MessageS
   const set_edges = useCallback((at_start: boolean, at_end: boolean) => {
     set_edges_state((prev) => (prev.at_start === at_start && prev.at_end === at_end ? prev : { at_start, at_end }));
   }, []);
+  const scrollToEnd = useCallback((behavior: ScrollBehavior = "auto") => {
+    const el = viewport.current;
+    if (el) el.scrollTo({ top: el.scrollHeight, behavior });
+  }, []);
   return (
-    <ScrollerContext.Provider value={{ viewport, ...edges, set_edges, follow }}>
+    <ScrollerContext.Provider value={{ viewport, ...edges, set_edges, follow, scrollToEnd }}>
       <div data-slot="message-scroller" className={merge_classes("relative flex min-h-0 flex-col", className)} {...props} />
     </ScrollerContext.Provider>
   );
@@ -49,6 +54,12 @@ function use_scroller(): ScrollerState {
   const state = useContext(ScrollerContext);
   if (!state) throw new Error("MessageScroller parts must sit inside a MessageScroller");
   return state;
+}
+
+/** For content inside a MessageScroller that moves the view itself. */
+export function use_message_scroller(): Pick<ScrollerState, "scrollToEnd"> {
+  const { scrollToEnd } = use_scroller();
+  return { scrollToEnd };
 }
 
 export interface MessageScrollerViewportProps extends ComponentProps<"div"> {
@@ -164,7 +175,7 @@ export function MessageScrollerButton({
   size = "icon-sm",
   ...props
 }: MessageScrollerButtonProps) {
-  const { viewport, at_end, at_start } = use_scroller();
+  const { viewport, at_end, at_start, scrollToEnd } = use_scroller();
   const needed = direction === "end" ? !at_end : !at_start;
   return (
     <Button
@@ -181,8 +192,8 @@ export function MessageScrollerButton({
         className,
       )}
       onClick={() => {
-        const el = viewport.current;
-        if (el) el.scrollTo({ top: direction === "end" ? el.scrollHeight : 0, behavior: "smooth" });
+        if (direction === "end") scrollToEnd("smooth");
+        else viewport.current?.scrollTo({ top: 0, behavior: "smooth" });
       }}
       {...props}
     >

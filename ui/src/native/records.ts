@@ -372,6 +372,62 @@ export interface ActiveReport {
   projectUuid: string;
   name: string;
   projectName: string;
+}
+
+/** One passage an answer of the project chat cites. */
+export interface ChatCitation {
+  documentCuid?: string | null;
+  title: string;
+  citedText: string;
+  [key: string]: unknown;
+}
+
+/** A research product an answer recommends. */
+export interface RecommendedProduct {
+  sku: string;
+  name: string;
+  focus?: string | null;
+  [key: string]: unknown;
+}
+
+/** A document an answer suggests writing. */
+export interface ChatSuggestedDocument {
+  templateSku: string;
+  templateName?: string | null;
+  context?: string | null;
+  [key: string]: unknown;
+}
+
+/** One turn of a project's chat. */
+export interface ChatTurn {
+  cuid: string;
+  role: "user" | "assistant" | string;
+  content: string;
+  citations?: ChatCitation[] | null;
+  errorMessage?: string | null;
+  createdAt?: string | null;
+  recommendedProducts?: RecommendedProduct[] | null;
+  suggestedDocument?: ChatSuggestedDocument | null;
+  model?: unknown;
+  retrievedCount?: unknown;
+  [key: string]: unknown;
+}
+
+/** A research product attached to a project. */
+export interface ProjectProduct {
+  cuid: string;
+  sku: string;
+  name: string;
+  why?: string | null;
+  status: "intended" | "running" | "completed" | "failed" | string;
+  [key: string]: unknown;
+}
+
+/** The answer of `project_run`. */
+export interface RunStart {
+  ok: boolean;
+  agentsShort?: number | null;
+  products?: { sku: string; status: string; reportUuid: string }[] | null;
   [key: string]: unknown;
 }
 

@@ -1,0 +1,132 @@
+// What the chat knows of a project's research: its products and reports,
+// kept fresh while work is in progress, and the start, removal and upload
+// actions of the empty chat.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { project_product_remove, project_products, project_reports, project_run } from "../native/command_bindings";
+import type { ProjectProduct, ReportListItem, RunStart } from "../native/records";
+import { error_text } from "../frame/shell_state";
+import { send_overage_needed } from "../billing/billing_events";
+import { listen_research_started, send_research_started } from "./page_events";
+import { reports_in_progress } from "./report_rules";
+import { use_latest_only, use_mounted } from "./use_current";
+
+export const REFRESH_INTERVAL_MS = 6000;
+
+const list_of = <T,>(reply: unknown, key: string): T[] | null => {
+  const list = (reply as Record<string, unknown> | null)?.[key];
+  return Array.isArray(list) ? (list as T[]) : null;
+};
+
+/** Reports by sku, in the list's order: of two reports of one sku the later one stays. */
+export function reports_by_sku(items: readonly ReportListItem[]): Map<string, ReportListItem> {
+  return new Map(items.map((item) => [item.sku, item]));
+}
+
+export function use_project_research(projectUuid: string | null) {
+  const [products, set_products] = useState<ProjectProduct[]>([]);
+  const [reportsBySku, set_reports_by_sku] = useState<Map<string, ReportListItem>>(() => new Map());
+  const [researchStarted, set_research_started] = useState(false);
+  const [runDialogOpen, set_run_dialog_open] = useState(false);
+  const [starting, set_starting] = useState(false);
+  const [runError, set_run_error] = useState<string | null>(null);
+  const [removing, set_removing] = useState<string | null>(null);
+  const mounted = use_mounted();
+  const begin_refresh = use_latest_only();
+
+  const refresh = useCallback(async () => {
+    if (!projectUuid) return;
+    const is_latest = begin_refresh();
+    const [products_reply, reports_reply] = await Promise.allSettled([
+      project_products(projectUuid),
+      project_reports(projectUuid),
+    ]);
+    if (!is_latest()) return;
+    const products = products_reply.status === "fulfilled" ? list_of<ProjectProduct>(products_reply.value, "products") : null;
+    const items = reports_reply.status === "fulfilled" ? list_of<ReportListItem>(reports_reply.value, "items") : null;
+    if (products) set_products(products);
+    if (items) set_reports_by_sku(reports_by_sku(items));
+  }, [projectUuid, begin_refresh]);
+
+  useEffect(() => {
+    void refresh();
+  }, [refresh]);
+
+  useEffect(
+    () =>
+      listen_research_started((uuid) => {
+        if (uuid === projectUuid) void refresh();
+      }),
+    [projectUuid, refresh],
+  );
+
+  // The timer runs while work is in progress, not restarted by each refresh.
+  const in_progress = useMemo(() => reports_in_progress(reportsBySku.values()), [reportsBySku]);
+  useEffect(() => {
+    if (!in_progress) return;
+    const timer = setInterval(() => void refresh(), REFRESH_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [in_progress, refresh]);
+
+  const remove = useCallback(
+    async (product: ProjectProduct) => {
+      if (!projectUuid) return;
+      const before = products;
+      set_removing(product.cuid);
+      set_products(before.filter((p) => p.cuid !== product.cuid));
+      try {
+        await project_product_remove(projectUuid, product.cuid);
+      } catch (error) {
+        console.warn("[chat]", error);
+        if (mounted.current) set_products(before);
+      } finally {
+        if (mounted.current) set_removing(null);
+      }
+    },
+    [projectUuid, products, mounted],
+  );
+
+  const start = useCallback(async () => {
+    if (!projectUuid) return;
+    set_starting(true);
+    set_run_error(null);
+    try {
+      const reply = (await project_run(projectUuid)) as RunStart | null;
+      if (reply?.ok !== true) {
+        // Too few agents: the overage dialog takes over, as from the run dialog.
+        if (send_overage_needed(reply?.agentsShort)) {
+          if (mounted.current) set_run_dialog_open(false);
+        } else if (mounted.current) set_run_error("Not enough agents in your wallet.");
+        return;
+      }
+      if (mounted.current) set_research_started(true);
+      project_products(projectUuid).then(
+        (reply) => {
+          const products = list_of<ProjectProduct>(reply, "products");
+          if (products && mounted.current) set_products(products);
+        },
+        (error) => console.warn("[chat]", error),
+      );
+      send_research_started(projectUuid);
+      if (mounted.current) set_run_dialog_open(false);
+    } catch (error) {
+      if (mounted.current) set_run_error(error_text(error));
+    } finally {
+      if (mounted.current) set_starting(false);
+    }
+  }, [projectUuid, mounted]);
+
+  const open_run_dialog = useCallback((open: boolean) => set_run_dialog_open(open), []);
+
+  return {
+    products,
+    reportsBySku,
+    researchStarted,
+    runDialogOpen,
+    starting,
+    runError,
+    removing,
+    remove,
+    start,
+    setRunDialogOpen: open_run_dialog,
+  };
+}
