@@ -118,6 +118,9 @@ TEST_F(StreamCommands, chat_sends_its_request_and_relays_the_answer_as_it_is_wri
     EXPECT_GT(got.size(), 20u);
     EXPECT_EQ(text, (*reply)["turn"]["content"]);
     EXPECT_EQ((*reply)["turn"]["role"], "assistant");
+    // The sources it cites are pages the stand-in serves, so a click has somewhere to go.
+    EXPECT_NE(text.find("](" + server_.base_url() + "/pages/annual-report-2023)"), std::string::npos);
+    EXPECT_NE(text.find("](" + server_.base_url() + "/pages/registry-extract)"), std::string::npos);
 }
 
 TEST_F(StreamCommands, events_reach_the_page_while_the_stream_is_still_open) {

@@ -235,6 +235,18 @@ void wait_for_status(const std::function<Json()>& read, const std::string& statu
 
 // One pass of the run protocol with a selection gate, as the run and review
 // dialogs drive it.
+// A project whose research is done and whose chat is still empty.
+TEST_F(ServiceStandinTest, the_demo_has_a_finished_project_with_an_empty_chat) {
+    constexpr const char* kNordvik = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e04";
+    const Json products = ok("project_products", {{"projectUuid", kNordvik}});
+    ASSERT_EQ(products["products"].size(), 1u);
+    EXPECT_EQ(products["products"][0]["status"], "completed");
+    const Json reports = ok("project_reports", {{"projectUuid", kNordvik}});
+    ASSERT_EQ(reports["items"].size(), 1u);
+    EXPECT_EQ(reports["items"][0]["status"], "complete");
+    EXPECT_TRUE(ok("project_chat_history", {{"projectUuid", kNordvik}})["turns"].empty());
+}
+
 TEST_F(ServiceStandinTest, a_gated_research_run_goes_from_preflight_to_a_complete_report) {
     const Json preflight = ok("project_run_preflight", {{"projectUuid", kCopperline}, {"sku", "peer-comparison"}});
     ASSERT_TRUE(preflight["orderable"].get<bool>());

@@ -32,8 +32,6 @@ constexpr double kAuditRunning = 10;
 constexpr double kVectorStoreSetUp = 6;
 constexpr double kMonitorSetUp = 10;
 
-std::string page_url(const State& state, const std::string& slug) { return state.base_url + "/pages/" + slug; }
-
 // ---- the catalogue ----
 
 Json entry_field(const char* name, bool required, const char* description) {
@@ -578,6 +576,7 @@ void seed_projects(State& state, double now) {
     const std::string halvorsen = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e01";
     const std::string copperline = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e02";
     const std::string coldchain = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e03";
+    const std::string nordvik = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e04";
 
     projects.push_back(make_project(
         state, now, halvorsen, "Halvorsen Marine", "company",
@@ -598,6 +597,14 @@ void seed_projects(State& state, double now) {
     projects.push_back(make_project(state, now, coldchain, "European cold-chain market", "market", nullptr,
                                     "organization", now - 2 * kDay));
     projects.back()["primaryEntity"] = nullptr;
+    projects.push_back(make_project(
+        state, now, nordvik, "Nordvik Offshore Systems", "company",
+        entity("nordvik-offshore.example", "Nordvik Offshore Systems AS", "Stavanger, Norway",
+               "Subsea control systems and their servicing for offshore operators.", "Nordvik Offshore", "registry",
+               "high", false,
+               {{"status", "private"}, {"ticker", nullptr}, {"exchangeMic", nullptr}, {"country", "NO"},
+                {"registryBacked", true}}),
+        "personal", now - 30 * kDay));
 
     // Halvorsen: finished work, one with a failed summary, one failed run, one comparison.
     seed_report(state, halvorsen, "company-deep-dive", "Service revenue quality and contract renewals",
@@ -637,6 +644,9 @@ void seed_projects(State& state, double now) {
         .push_back(product_on_project(state, *catalogue_product(state, "market-map"),
                                       {{"focus", "Pharmaceutical cold chain in Germany and Poland"}},
                                       "Recommended at intake"));
+
+    // Nordvik: its research finished weeks ago and nobody has asked anything yet.
+    seed_report(state, nordvik, "company-deep-dive", "Order backlog and service margins", now - 28 * kDay);
 
     // Monitors and chat history.
     list_of(state, "monitors", halvorsen)

@@ -56,6 +56,9 @@ constexpr double kDay = 86400.0;
 
 // ---- records ----
 
+// A cited page that the stand-in serves (GET /pages/<slug>).
+inline std::string page_url(const State& state, const std::string& slug) { return state.base_url + "/pages/" + slug; }
+
 // The record without the stand-in's "_" members.
 inline Json public_copy(const Json& record) {
     if (!record.is_object()) return record;

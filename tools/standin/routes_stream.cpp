@@ -242,9 +242,10 @@ Plan chat_plan(State& state, const Json& body) {
     });
     const std::string answer =
         "Here is what the project's sources say about \"" + message + "\":\n\n"
-        "- **Growth**: revenue rose by 12% last year, mostly from services [1 • Annual report 2023](#c1).\n"
+        "- **Growth**: revenue rose by 12% last year, mostly from services [1 • Annual report 2023](" +
+        service::page_url(state, "annual-report-2023") + ").\n"
         "- **Structure**: the company is a public limited company registered in Rotterdam "
-        "[2 • Company registry extract](#c2).\n\n"
+        "[2 • Company registry extract](" + service::page_url(state, "registry-extract") + ").\n\n"
         "Ask a follow-up question, or start a deeper research run for a fuller picture.";
 
     milliseconds pace(fast ? 1 : 35);

@@ -41,7 +41,9 @@ export function MessageScroller({ className, follow = true, ...props }: MessageS
   }, []);
   const scrollToEnd = useCallback((behavior: ScrollBehavior = "auto") => {
     const el = viewport.current;
-    if (el) el.scrollTo({ top: el.scrollHeight, behavior });
+    if (!el) return;
+    if (behavior === "smooth") el.scrollTo({ top: el.scrollHeight, behavior });
+    else el.scrollTop = el.scrollHeight;
   }, []);
   return (
     <ScrollerContext.Provider value={{ viewport, ...edges, set_edges, follow, scrollToEnd }}>
