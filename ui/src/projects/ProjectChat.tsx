@@ -14,7 +14,7 @@ import { Spinner } from "../kit/Spinner";
 import { ArrowUpIcon } from "../kit/icons";
 import { NoteCapture } from "../files/NoteCapture";
 import { SuggestedDocumentCard, type StartedDocument } from "../files/SuggestedDocumentCard";
-import { pick_and_upload_documents } from "../files/upload_documents";
+import { pick_and_upload_documents, upload_failure_lines } from "../files/upload_documents";
 import { ChatEmptyState } from "./ChatEmptyState";
 import { RecommendedProductsList } from "./RecommendedProductsList";
 import { ScrollToEndOnChange } from "./ScrollToEndOnChange";
@@ -60,12 +60,9 @@ function use_upload(projectUuid: string | null) {
     set_upload_error(null);
     set_uploading(true);
     try {
-      const result = (await pick_and_upload_documents(projectUuid)) as {
-        cancelled?: boolean;
-        failures?: { name: string; error: string }[];
-      } | null;
-      const lines = result && !result.cancelled ? (result.failures ?? []).map((f) => `${f.name}: ${f.error}`) : [];
-      if (lines.length > 0 && mounted.current) set_upload_error(lines.join("\n"));
+      const outcome = await pick_and_upload_documents(projectUuid);
+      if (!outcome.cancelled && outcome.failures.length > 0 && mounted.current)
+        set_upload_error(upload_failure_lines(outcome.failures));
     } catch (error) {
       if (mounted.current) set_upload_error(error_text(error));
     } finally {
