@@ -1,0 +1,119 @@
+// The project chat in the real window against the stand-in: a question whose
+// answer streams in with its sources and a recommended product, a cited page
+// that reaches the browser, and a question left running while the user moves
+// to another project, which must not leak into that project's chat.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { withSignedInApp } from "./lib/session.mjs";
+
+const CHAT = "[data-slot=project-chat]";
+
+const openProject = (app, name) =>
+  app.execute(
+    `const row = document.querySelector('nav [title="' + arguments[0] + '"], [title="' + arguments[0] + '"]');
+     if (!row) return false;
+     row.click();
+     return true;`,
+    [name],
+  );
+
+async function openChatOf(app, name) {
+  await app.waitFor(`return !!document.querySelector('[title="${name}"]')`, 15000);
+  assert.ok(await openProject(app, name));
+  await app.waitFor(`return document.querySelector("${CHAT} textarea")?.placeholder === "Ask about ${name}…"`, 15000);
+}
+
+// Keeps every text the chat showed, so short-lived lines can be checked afterwards.
+const RECORD_CHAT = `
+  window.__chatSeen = { lines: new Set(), pendingLengths: new Set() };
+  new MutationObserver(() => {
+    const chat = document.querySelector("${CHAT}");
+    if (!chat) return;
+    for (const line of chat.innerText.split("\\n")) window.__chatSeen.lines.add(line.trim());
+    const dots = chat.querySelector(".typing-dots");
+    if (dots) window.__chatSeen.pendingLengths.add(dots.parentElement.innerText.length);
+  }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  return true;`;
+
+const ask = (app, text) =>
+  app.execute(
+    `const area = document.querySelector("${CHAT} textarea");
+     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, arguments[0]);
+     area.dispatchEvent(new Event("input", { bubbles: true }));
+     const send = document.querySelector('${CHAT} button[aria-label="Send"]');
+     if (send.disabled) return false;
+     send.click();
+     return true;`,
+    [text],
+  );
+
+const inputDisabled = (app) => app.execute(`return document.querySelector("${CHAT} textarea").disabled`);
+
+const clickButton = (app, text) =>
+  app.execute(
+    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+     if (!b) return false;
+     b.click();
+     return true;`,
+    [text],
+  );
+
+test("an answer streams in with its sources and a recommended product; a cited page opens in the browser", (t) =>
+  withSignedInApp(t, async ({ app, browser }) => {
+    await openChatOf(app, "Halvorsen Marine");
+    await app.execute(RECORD_CHAT);
+    assert.ok(await ask(app, "How did revenue develop?"));
+
+    const last_answer = `[...document.querySelectorAll("${CHAT} [data-slot=message-scroller-item]")].at(-1)`;
+    await app.waitFor(
+      `return !document.querySelector("${CHAT} .typing-dots") && !document.querySelector("${CHAT} textarea").disabled &&
+              ${last_answer}.innerText.includes("Here is what the project's sources say")`,
+      20000,
+    );
+    const seen = await app.execute(
+      `return { lines: [...window.__chatSeen.lines], lengths: window.__chatSeen.pendingLengths.size }`,
+    );
+    assert.ok(seen.lines.includes("Found 3 passages — writing it up…"), JSON.stringify(seen.lines));
+    assert.ok(seen.lengths > 3, `the answer grew on screen in ${seen.lengths} steps`);
+
+    const shown = await app.execute(`
+      const item = ${last_answer};
+      return {
+        chips: [...item.querySelectorAll("[data-slot=source-chip]")].map((c) => c.title),
+        product: item.querySelector("[data-slot=recommended-products]")?.innerText ?? "",
+        cited: [...item.querySelectorAll("a[data-citation]")].map((a) => a.href),
+      };`);
+    assert.deepEqual(shown.chips, ["1 passage from Annual report 2023", "1 passage from Company registry extract"]);
+    assert.match(shown.product, /Company deep dive[\s\S]*View report/);
+    assert.equal(shown.cited.length, 2);
+
+    // A citation in the answer goes to the system browser; the page stays.
+    await app.execute(`${last_answer}.querySelector("a[data-citation]").click(); return true;`);
+    await browser.waitFor(/^opened https:\/\/[^ ]+\/pages\/annual-report-2023 /);
+    assert.equal(app.log.matching(/^page: loaded$/).length, 1);
+  }));
+
+test("a question left running does not reach another project's chat", (t) =>
+  withSignedInApp(t, async ({ app }) => {
+    await openChatOf(app, "Halvorsen Marine");
+    assert.ok(await ask(app, "[[stall]] What about the order book?"));
+    await app.waitFor(`return !!document.querySelector("${CHAT} .typing-dots")`, 10000);
+
+    await openChatOf(app, "European cold-chain market");
+    await app.execute(RECORD_CHAT);
+    await app.waitFor(`return document.querySelector("${CHAT}").innerText.includes("How can I help with European cold-chain market?")`);
+    assert.equal(await inputDisabled(app), true, "busy while the other question runs");
+
+    await app.waitFor(`return !document.querySelector("${CHAT} textarea").disabled`, 30000);
+    const seen = await app.execute(`return [...window.__chatSeen.lines]`);
+    assert.ok(!seen.some((l) => l.includes("Here is what") || l.includes("Found 3 passages")), JSON.stringify(seen));
+    assert.ok(!seen.some((l) => l.includes("the answer ended") || l.includes("failed")), JSON.stringify(seen));
+    assert.equal(await app.execute(`return document.querySelectorAll("${CHAT} [data-slot=message-scroller-item]").length`), 0);
+
+    assert.ok(await clickButton(app, "Run research"));
+    await app.waitFor(`return !!document.querySelector("[role=alertdialog]")`);
+    assert.ok(await clickButton(app, "Start research"));
+    await app.waitFor(`return document.querySelector("${CHAT}").innerText.includes("Research is running")`, 15000);
+    assert.equal(await app.execute(`return !!document.querySelector("[role=alertdialog]")`), false);
+  }));
