@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { withSignedInApp } from "./lib/session.mjs";
+import { clickButton, withSignedInApp } from "./lib/session.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -19,15 +19,6 @@ const RECORD_READS = `
     };
   }
   return true;`;
-
-const clickButton = (app, text) =>
-  app.execute(
-    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-     if (!b) return false;
-     b.click();
-     return true;`,
-    [text],
-  );
 
 const headings = (app) => app.execute(`return [...document.querySelectorAll("main .brief-day-head")].map((h) => h.textContent)`);
 const reads = (app) => app.execute("return window.__briefReads.map((r) => r.title)");

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { withSignedInApp } from "./lib/session.mjs";
+import { clickButton, withSignedInApp } from "./lib/session.mjs";
 
 const CHAT = "[data-slot=project-chat]";
 
@@ -49,15 +49,6 @@ const ask = (app, text) =>
   );
 
 const inputDisabled = (app) => app.execute(`return document.querySelector("${CHAT} textarea").disabled`);
-
-const clickButton = (app, text) =>
-  app.execute(
-    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-     if (!b) return false;
-     b.click();
-     return true;`,
-    [text],
-  );
 
 test("an answer streams in with its sources and a recommended product; a cited page opens in the browser", (t) =>
   withSignedInApp(t, async ({ app, browser }) => {

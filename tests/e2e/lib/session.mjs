@@ -119,6 +119,16 @@ export const clickSignIn = (app) =>
     button.click();
     return true;`);
 
+// Clicks the first button whose text is exactly `text`; false when there is none.
+export const clickButton = (app, text) =>
+  app.execute(
+    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
+     if (!b) return false;
+     b.click();
+     return true;`,
+    [text],
+  );
+
 // From the gate to the signed-in frame through the fake browser.
 export async function signIn(app) {
   await pageReaches(app, "signed-out");

@@ -1,18 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import { format_note_time } from "./note_time";
+import { pin_time_zone } from "../test/time_zone";
 
 const plain = (text: string) => text.replace(/\s/g, " ");
 
 describe("format_note_time", () => {
-  let zone: string | undefined;
-  beforeEach(() => {
-    zone = process.env.TZ;
-    process.env.TZ = "America/New_York";
-  });
-  afterEach(() => {
-    if (zone === undefined) delete process.env.TZ;
-    else process.env.TZ = zone;
-  });
+  pin_time_zone("America/New_York");
 
   // 15:30 on 17 Dec in New York.
   const now = new Date("2026-12-17T20:30:00Z");

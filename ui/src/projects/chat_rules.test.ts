@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
+import { pin_time_zone } from "../test/time_zone";
 import type { ProjectProduct, ReportListItem } from "../native/records";
 import { group_citations } from "./group_citations";
 import { format_turn_time } from "./format_turn_time";
@@ -48,24 +49,19 @@ describe("group_citations", () => {
 });
 
 describe("format_turn_time in a pinned time zone", () => {
-  const zone = process.env.TZ;
-  beforeEach(() => {
-    process.env.TZ = "Europe/Berlin";
-  });
-  afterEach(() => {
-    process.env.TZ = zone;
-  });
+  pin_time_zone("Europe/Berlin");
+  const plain = (text: string | null) => text && text.replace(/\s/g, " ");
   // 17 December 2026, 09:30 in Berlin.
   const now = new Date("2026-12-17T08:30:00Z");
   it.each([
-    { createdAt: "2026-12-17T07:05:00Z", shown: "8:05", why: "today" },
-    { createdAt: "2026-12-16T13:45:00Z", shown: "16 Dec at 14:45", why: "yesterday" },
-    { createdAt: "2026-12-16T23:30:00Z", shown: "0:30", why: "yesterday in UTC, already today here" },
-    { createdAt: "2026-12-17T23:10:00Z", shown: "18 Dec at 0:10", why: "today in UTC, already tomorrow here" },
+    { createdAt: "2026-12-17T07:05:00Z", shown: "8:05 AM", why: "today" },
+    { createdAt: "2026-12-16T13:45:00Z", shown: "Dec 16 at 2:45 PM", why: "yesterday" },
+    { createdAt: "2026-12-16T23:30:00Z", shown: "12:30 AM", why: "yesterday in UTC, already today here" },
+    { createdAt: "2026-12-17T23:10:00Z", shown: "Dec 18 at 12:10 AM", why: "today in UTC, already tomorrow here" },
     { createdAt: "not a date", shown: null, why: "unparsable" },
     { createdAt: null, shown: null, why: "absent" },
   ])("$why: $shown", ({ createdAt, shown }) => {
-    expect(format_turn_time(createdAt, now, "en-GB")).toBe(shown);
+    expect(plain(format_turn_time(createdAt, now))).toBe(shown);
   });
 });
 
