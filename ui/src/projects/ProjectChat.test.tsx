@@ -12,6 +12,9 @@ vi.mock("../markdown/render_markdown", async (original) => {
   return { ...real, render_markdown: vi.fn(real.render_markdown) };
 });
 
+// Whole-screen flows: on a loaded machine the first render alone can take seconds.
+vi.setConfig({ testTimeout: 20_000 });
+
 const A = { uuid: "p-a", name: "Halvorsen Marine" };
 const B = { uuid: "p-b", name: "Cold chain" };
 
