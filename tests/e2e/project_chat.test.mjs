@@ -3,15 +3,22 @@
 // that reaches the browser, and a question left running while the user moves
 // to another project, which must not leak into that project's chat.
 import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
 import { test } from "node:test";
 
 import { clickButton, withSignedInApp } from "./lib/session.mjs";
 
 const CHAT = "[data-slot=project-chat]";
 
+async function screenshot(app, name) {
+  if (!process.env.VAXEL_E2E_SHOTS) return;
+  const png = await app.command("GET", "/screenshot");
+  writeFileSync(`${process.env.VAXEL_E2E_SHOTS}/${name}.png`, Buffer.from(png, "base64"));
+}
+
 const openProject = (app, name) =>
   app.execute(
-    `const row = document.querySelector('nav [title="' + arguments[0] + '"], [title="' + arguments[0] + '"]');
+    `const row = document.querySelector('nav[aria-label="Primary"] [title="' + arguments[0] + '"]');
      if (!row) return false;
      row.click();
      return true;`,
@@ -26,13 +33,12 @@ async function openChatOf(app, name) {
 
 // Keeps every text the chat showed, so short-lived lines can be checked afterwards.
 const RECORD_CHAT = `
-  window.__chatSeen = { lines: new Set(), pendingLengths: new Set() };
+  window.__chatSeen = { texts: new Set(), pendingLengths: new Set() };
   new MutationObserver(() => {
-    const chat = document.querySelector("${CHAT}");
-    if (!chat) return;
-    for (const line of chat.innerText.split("\\n")) window.__chatSeen.lines.add(line.trim());
-    const dots = chat.querySelector(".typing-dots");
-    if (dots) window.__chatSeen.pendingLengths.add(dots.parentElement.innerText.length);
+    const pending = document.querySelector("${CHAT} [data-pending-answer]");
+    if (!pending) return;
+    window.__chatSeen.texts.add(pending.textContent.trim());
+    if (pending.querySelector(".typing-dots")) window.__chatSeen.pendingLengths.add(pending.textContent.length);
   }).observe(document.body, { subtree: true, childList: true, characterData: true });
   return true;`;
 
@@ -63,9 +69,9 @@ test("an answer streams in with its sources and a recommended product; a cited p
       20000,
     );
     const seen = await app.execute(
-      `return { lines: [...window.__chatSeen.lines], lengths: window.__chatSeen.pendingLengths.size }`,
+      `return { texts: [...window.__chatSeen.texts], lengths: window.__chatSeen.pendingLengths.size }`,
     );
-    assert.ok(seen.lines.includes("Found 3 passages — writing it up…"), JSON.stringify(seen.lines));
+    assert.ok(seen.texts.includes("Found 3 passages — writing it up…"), JSON.stringify(seen.texts));
     assert.ok(seen.lengths > 3, `the answer grew on screen in ${seen.lengths} steps`);
 
     const shown = await app.execute(`
@@ -78,6 +84,8 @@ test("an answer streams in with its sources and a recommended product; a cited p
     assert.deepEqual(shown.chips, ["1 passage from Annual report 2023", "1 passage from Company registry extract"]);
     assert.match(shown.product, /Company deep dive[\s\S]*View report/);
     assert.equal(shown.cited.length, 2);
+
+    await screenshot(app, "chat-answer");
 
     // A citation in the answer goes to the system browser; the page stays.
     await app.execute(`${last_answer}.querySelector("a[data-citation]").click(); return true;`);
@@ -97,14 +105,15 @@ test("a question left running does not reach another project's chat", (t) =>
     assert.equal(await inputDisabled(app), true, "busy while the other question runs");
 
     await app.waitFor(`return !document.querySelector("${CHAT} textarea").disabled`, 30000);
-    const seen = await app.execute(`return [...window.__chatSeen.lines]`);
-    assert.ok(!seen.some((l) => l.includes("Here is what") || l.includes("Found 3 passages")), JSON.stringify(seen));
-    assert.ok(!seen.some((l) => l.includes("the answer ended") || l.includes("failed")), JSON.stringify(seen));
+    assert.deepEqual(await app.execute(`return [...window.__chatSeen.texts]`), [], "no answer appeared here");
+    const shown = await app.execute(`return document.querySelector("${CHAT}").textContent`);
+    assert.ok(!/Here is what|the answer ended|failed/.test(shown), shown);
     assert.equal(await app.execute(`return document.querySelectorAll("${CHAT} [data-slot=message-scroller-item]").length`), 0);
 
     assert.ok(await clickButton(app, "Run research"));
     await app.waitFor(`return !!document.querySelector("[role=alertdialog]")`);
     assert.ok(await clickButton(app, "Start research"));
     await app.waitFor(`return document.querySelector("${CHAT}").innerText.includes("Research is running")`, 15000);
+    await screenshot(app, "chat-research-running");
     assert.equal(await app.execute(`return !!document.querySelector("[role=alertdialog]")`), false);
   }));

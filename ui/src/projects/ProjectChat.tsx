@@ -79,7 +79,7 @@ function PendingItem({ pending, projectName, onOpenDocument, rendered }: {
   rendered: string;
 }) {
   return (
-    <MessageScrollerItem className="flex flex-col gap-2">
+    <MessageScrollerItem data-pending-answer className="flex flex-col gap-2">
       {pending.text === "" ? (
         <div className="flex items-center gap-2 text-sm text-muted-foreground">
           <Spinner />
