@@ -252,8 +252,10 @@ Plan chat_plan(State& state, const Json& body) {
     plan.steps.push_back({milliseconds(fast ? 1 : 250),
                           frame("retrieval", {{"passages", 3}, {"documents", documents}})});
     std::vector<std::string> pieces = pieces_of(answer);
+    // Writing starts a moment after the passages are found, as the service's does.
+    const milliseconds first_piece(fast ? 1 : 400);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        plan.steps.push_back({pace, frame("delta", {{"text", pieces[i]}})});
+        plan.steps.push_back({i == 0 ? first_piece : pace, frame("delta", {{"text", pieces[i]}})});
         if (i == pieces.size() / 3) plan.steps.push_back({{}, frame("citation", {{"citation", citations[0]}})});
         if (i == 2 * pieces.size() / 3) plan.steps.push_back({{}, frame("citation", {{"citation", citations[1]}})});
     }
