@@ -25,7 +25,7 @@ import { choose_empty_state, is_runnable, retrieval_line } from "./chat_empty_st
 import { use_chat_conversation, type PendingAnswer } from "./use_chat_conversation";
 import { use_project_research } from "./use_project_research";
 import { use_throttled_markdown } from "./use_throttled_markdown";
-import { use_mounted } from "./use_current";
+import { use_is_current } from "../kit/use_is_current";
 
 export interface ProjectChatProps {
   project: ProjectListItem;
@@ -54,21 +54,21 @@ function grow_to_content(area: HTMLTextAreaElement | null) {
 function use_upload(projectUuid: string | null) {
   const [uploading, set_uploading] = useState(false);
   const [uploadError, set_upload_error] = useState<string | null>(null);
-  const mounted = use_mounted();
+  const is_current = use_is_current(projectUuid ?? "");
   const upload = useCallback(async () => {
     if (!projectUuid) return;
     set_upload_error(null);
     set_uploading(true);
     try {
       const outcome = await pick_and_upload_documents(projectUuid);
-      if (!outcome.cancelled && outcome.failures.length > 0 && mounted.current)
+      if (!outcome.cancelled && outcome.failures.length > 0 && is_current(projectUuid))
         set_upload_error(upload_failure_lines(outcome.failures));
     } catch (error) {
-      if (mounted.current) set_upload_error(error_text(error));
+      if (is_current(projectUuid)) set_upload_error(error_text(error));
     } finally {
-      if (mounted.current) set_uploading(false);
+      if (is_current(projectUuid)) set_uploading(false);
     }
-  }, [projectUuid, mounted]);
+  }, [projectUuid, is_current]);
   return { uploading, uploadError, upload };
 }
 

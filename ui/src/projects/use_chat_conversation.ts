@@ -10,7 +10,8 @@ import type { ChatCitation, ChatTurn } from "../native/records";
 import { use_native_event } from "../native/use_native_event";
 import { error_text } from "../frame/shell_state";
 import { listen_chat_settled, run_project_chat, running_chat, use_running_chat } from "./running_chat";
-import { use_latest_only, use_mounted } from "./use_current";
+import { use_is_current } from "../kit/use_is_current";
+import { use_latest_only } from "./use_latest_only";
 
 export interface PendingAnswer {
   text: string;
@@ -51,13 +52,13 @@ export function use_chat_conversation(projectUuid: string | null) {
   const [sendError, set_send_error] = useState<string | null>(null);
   const accepting = useRef(false);
   const owner = useRef({}).current;
-  const mounted = use_mounted();
-  const begin_history_read = use_latest_only();
+  const is_current = use_is_current(projectUuid ?? "");
+  const begin_history_read = use_latest_only(is_current);
   const running = use_running_chat();
 
   const read_history = useCallback(async () => {
     if (!projectUuid) return null;
-    const is_latest = begin_history_read();
+    const is_latest = begin_history_read(projectUuid);
     try {
       const turns = turns_of(await project_chat_history(projectUuid));
       if (turns && is_latest()) set_turns(turns);
@@ -108,14 +109,14 @@ export function use_chat_conversation(projectUuid: string | null) {
         try {
           const reply = (await run_project_chat(owner, projectUuid, message)) as { turn?: ChatTurn } | null;
           accepting.current = false;
-          if (!mounted.current) return;
+          if (!is_current(projectUuid)) return;
           const reread = await read_history();
-          if (!reread && mounted.current && reply?.turn) set_turns((t) => [...t, reply.turn!]);
+          if (!reread && is_current(projectUuid) && reply?.turn) set_turns((t) => [...t, reply.turn!]);
         } catch (error) {
-          if (mounted.current) set_send_error(error_text(error));
+          if (is_current(projectUuid)) set_send_error(error_text(error));
         } finally {
           accepting.current = false;
-          if (mounted.current) {
+          if (is_current(projectUuid)) {
             set_busy(false);
             set_pending(null);
           }
@@ -123,7 +124,7 @@ export function use_chat_conversation(projectUuid: string | null) {
       })();
       return true;
     },
-    [projectUuid, busy, owner, mounted, read_history],
+    [projectUuid, busy, owner, is_current, read_history],
   );
 
   return { turns, pending, busy: busy || running !== null, sendError, send };

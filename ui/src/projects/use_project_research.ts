@@ -8,7 +8,8 @@ import { error_text } from "../frame/shell_state";
 import { send_overage_needed } from "../billing/billing_events";
 import { listen_research_started, send_research_started } from "./page_events";
 import { reports_in_progress } from "./report_rules";
-import { use_latest_only, use_mounted } from "./use_current";
+import { use_is_current } from "../kit/use_is_current";
+import { use_latest_only } from "./use_latest_only";
 
 export const REFRESH_INTERVAL_MS = 6000;
 
@@ -30,12 +31,12 @@ export function use_project_research(projectUuid: string | null) {
   const [starting, set_starting] = useState(false);
   const [runError, set_run_error] = useState<string | null>(null);
   const [removing, set_removing] = useState<string | null>(null);
-  const mounted = use_mounted();
-  const begin_refresh = use_latest_only();
+  const is_current = use_is_current(projectUuid ?? "");
+  const begin_refresh = use_latest_only(is_current);
 
   const refresh = useCallback(async () => {
     if (!projectUuid) return;
-    const is_latest = begin_refresh();
+    const is_latest = begin_refresh(projectUuid);
     const [products_reply, reports_reply] = await Promise.allSettled([
       project_products(projectUuid),
       project_reports(projectUuid),
@@ -77,12 +78,12 @@ export function use_project_research(projectUuid: string | null) {
         await project_product_remove(projectUuid, product.cuid);
       } catch (error) {
         console.warn("[chat]", error);
-        if (mounted.current) set_products(before);
+        if (is_current(projectUuid)) set_products(before);
       } finally {
-        if (mounted.current) set_removing(null);
+        if (is_current(projectUuid)) set_removing(null);
       }
     },
-    [projectUuid, products, mounted],
+    [projectUuid, products, is_current],
   );
 
   const start = useCallback(async () => {
@@ -94,26 +95,26 @@ export function use_project_research(projectUuid: string | null) {
       if (reply?.ok !== true) {
         // Too few agents: the overage dialog takes over, as from the run dialog.
         if (send_overage_needed(reply?.agentsShort)) {
-          if (mounted.current) set_run_dialog_open(false);
-        } else if (mounted.current) set_run_error("Not enough agents in your wallet.");
+          if (is_current(projectUuid)) set_run_dialog_open(false);
+        } else if (is_current(projectUuid)) set_run_error("Not enough agents in your wallet.");
         return;
       }
-      if (mounted.current) set_research_started(true);
+      if (is_current(projectUuid)) set_research_started(true);
       project_products(projectUuid).then(
         (reply) => {
           const products = list_of<ProjectProduct>(reply, "products");
-          if (products && mounted.current) set_products(products);
+          if (products && is_current(projectUuid)) set_products(products);
         },
         (error) => console.warn("[chat]", error),
       );
       send_research_started(projectUuid);
-      if (mounted.current) set_run_dialog_open(false);
+      if (is_current(projectUuid)) set_run_dialog_open(false);
     } catch (error) {
-      if (mounted.current) set_run_error(error_text(error));
+      if (is_current(projectUuid)) set_run_error(error_text(error));
     } finally {
-      if (mounted.current) set_starting(false);
+      if (is_current(projectUuid)) set_starting(false);
     }
-  }, [projectUuid, mounted]);
+  }, [projectUuid, is_current]);
 
   const open_run_dialog = useCallback((open: boolean) => set_run_dialog_open(open), []);
 
