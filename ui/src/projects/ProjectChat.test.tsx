@@ -307,20 +307,23 @@ describe("a project switch", () => {
 });
 
 describe("refreshing products and reports", () => {
-  it("applies the newest of overlapping refreshes only, once both calls settled", async () => {
+  it("applies a refresh once both calls settled, and never an older one after a newer", async () => {
     await open_chat({ products: [product("a", "intended", "First")] });
     act(() => send_research_started("p-a"));
     act(() => send_research_started("p-a"));
     await settle();
-    // The older refresh answers last; it is dropped.
-    const [older_products, newer_products] = native.calls.filter((c) => c.name === "project_products");
-    void older_products;
-    void newer_products;
-    native.answer("project_products", { products: [product("a", "intended", "Older")] });
-    native.answer("project_reports", { items: [] });
-    native.answer("project_products", { products: [product("a", "intended", "Newer")] });
+    // Picks the later of two identical pending calls.
+    const newer = () => {
+      let seen = 0;
+      return () => ++seen === 2;
+    };
+    native.answer("project_products", { products: [product("a", "intended", "Newer")] }, newer());
     await settle();
     expect(screen.getByText("First")).toBeTruthy();
+    native.answer("project_reports", { items: [] }, newer());
+    await settle();
+    expect(screen.getByText("Newer")).toBeTruthy();
+    native.answer("project_products", { products: [product("a", "intended", "Older")] });
     native.answer("project_reports", { items: [] });
     await settle();
     expect(screen.getByText("Newer")).toBeTruthy();

@@ -11,7 +11,7 @@ import { use_native_event } from "../native/use_native_event";
 import { error_text } from "../frame/shell_state";
 import { listen_chat_settled, run_project_chat, running_chat, use_running_chat } from "./running_chat";
 import { use_is_current } from "../kit/use_is_current";
-import { use_latest_only } from "./use_latest_only";
+import { ReplyOrder } from "../kit/reply_order";
 
 export interface PendingAnswer {
   text: string;
@@ -53,21 +53,21 @@ export function use_chat_conversation(projectUuid: string | null) {
   const accepting = useRef(false);
   const owner = useRef({}).current;
   const is_current = use_is_current(projectUuid ?? "");
-  const begin_history_read = use_latest_only(is_current);
+  const history_order = useRef(new ReplyOrder()).current;
   const running = use_running_chat();
 
   const read_history = useCallback(async () => {
     if (!projectUuid) return null;
-    const is_latest = begin_history_read(projectUuid);
+    const n = history_order.next();
     try {
       const turns = turns_of(await project_chat_history(projectUuid));
-      if (turns && is_latest()) set_turns(turns);
+      if (turns && is_current(projectUuid) && history_order.take(n)) set_turns(turns);
       return turns;
     } catch (error) {
       console.warn("[chat]", error);
       return null;
     }
-  }, [projectUuid, begin_history_read]);
+  }, [projectUuid, is_current, history_order]);
 
   useEffect(() => {
     void read_history();

@@ -1,7 +1,7 @@
 // What the chat knows of a project's research: its products and reports,
 // kept fresh while work is in progress, and the start, removal and upload
 // actions of the empty chat.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { project_product_remove, project_products, project_reports, project_run } from "../native/command_bindings";
 import type { ProjectProduct, ReportListItem, RunStart } from "../native/records";
 import { error_text } from "../frame/shell_state";
@@ -9,7 +9,8 @@ import { send_overage_needed } from "../billing/billing_events";
 import { listen_research_started, send_research_started } from "./page_events";
 import { reports_in_progress } from "./report_rules";
 import { use_is_current } from "../kit/use_is_current";
-import { use_latest_only } from "./use_latest_only";
+import { ReplyOrder } from "../kit/reply_order";
+import { use_interval } from "../kit/use_interval";
 
 export const REFRESH_INTERVAL_MS = 6000;
 
@@ -32,21 +33,21 @@ export function use_project_research(projectUuid: string | null) {
   const [runError, set_run_error] = useState<string | null>(null);
   const [removing, set_removing] = useState<string | null>(null);
   const is_current = use_is_current(projectUuid ?? "");
-  const begin_refresh = use_latest_only(is_current);
+  const refresh_order = useRef(new ReplyOrder()).current;
 
   const refresh = useCallback(async () => {
     if (!projectUuid) return;
-    const is_latest = begin_refresh(projectUuid);
+    const n = refresh_order.next();
     const [products_reply, reports_reply] = await Promise.allSettled([
       project_products(projectUuid),
       project_reports(projectUuid),
     ]);
-    if (!is_latest()) return;
+    if (!is_current(projectUuid) || !refresh_order.take(n)) return;
     const products = products_reply.status === "fulfilled" ? list_of<ProjectProduct>(products_reply.value, "products") : null;
     const items = reports_reply.status === "fulfilled" ? list_of<ReportListItem>(reports_reply.value, "items") : null;
     if (products) set_products(products);
     if (items) set_reports_by_sku(reports_by_sku(items));
-  }, [projectUuid, begin_refresh]);
+  }, [projectUuid, is_current, refresh_order]);
 
   useEffect(() => {
     void refresh();
@@ -62,11 +63,7 @@ export function use_project_research(projectUuid: string | null) {
 
   // The timer runs while work is in progress, not restarted by each refresh.
   const in_progress = useMemo(() => reports_in_progress(reportsBySku.values()), [reportsBySku]);
-  useEffect(() => {
-    if (!in_progress) return;
-    const timer = setInterval(() => void refresh(), REFRESH_INTERVAL_MS);
-    return () => clearInterval(timer);
-  }, [in_progress, refresh]);
+  use_interval(() => void refresh(), REFRESH_INTERVAL_MS, in_progress);
 
   const remove = useCallback(
     async (product: ProjectProduct) => {
