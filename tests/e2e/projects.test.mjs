@@ -67,7 +67,7 @@ test("projects newest first, a workspace with monitor news and details, removed 
     const rows = await open_projects_list(app);
     assert.deepEqual(
       rows.map((r) => r.name),
-      ["European cold-chain market", "Copperline Logistics", "Halvorsen Marine"],
+      ["European cold-chain market", "Copperline Logistics", "Halvorsen Marine", "Nordvik Offshore Systems"],
     );
     assert.match(rows[0].details, /^Not established·Added [A-Z][a-z]{2} \d{1,2}, \d{4}$/);
     assert.match(rows[1].details, /^copperline\.example·Privately held·Added /);
@@ -111,10 +111,10 @@ test("projects newest first, a workspace with monitor news and details, removed 
     await press(app, '[role="alertdialog"] button', "Remove project");
     const after = await app.waitFor(`
       const rows = [...document.querySelectorAll('main [data-project-uuid]')].map((li) => li.dataset.projectUuid);
-      return rows.length === 2 ? rows : null;`);
+      return rows.length === 3 ? rows : null;`);
     assert.ok(!after.includes(HALVORSEN));
     await app.waitFor(`return !document.querySelector('nav[aria-label="Primary"]').textContent.includes("Halvorsen")`);
-    assert.deepEqual(await rail_projects(app), ["European cold-chain market", "Copperline Logistics"]);
+    assert.deepEqual(await rail_projects(app), ["European cold-chain market", "Copperline Logistics", "Nordvik Offshore Systems"]);
   }));
 
 // The stand-in desktop notification service on the session bus of this run.
