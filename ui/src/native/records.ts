@@ -471,6 +471,10 @@ export interface CatalogueProduct {
   orderable?: boolean | null;
   blockedReason?: string | null;
   isPublic?: boolean | null;
+  isRegistryAnchored?: boolean | null;
+  anchorKind?: string | null;
+  stages?: (string | CatalogueStage)[] | null;
+  entryFields?: CatalogueEntryField[] | null;
   [key: string]: unknown;
 }
 
@@ -520,4 +524,83 @@ export interface ResolveReply {
   state?: string | null;
   reason?: string | null;
   [key: string]: unknown;
+}
+
+/** One input a product needs, as `project_run_preflight` describes it. */
+export interface PreflightField {
+  name: string;
+  resolved?: boolean | null;
+  value?: string | null;
+  required?: boolean | null;
+  description?: string | null;
+}
+
+/** The answer of `project_run_preflight`. */
+export interface RunPreflight {
+  fields?: PreflightField[] | null;
+  orderable?: boolean | null;
+  blockedReason?: string | null;
+  hasSelectionGate?: boolean | null;
+}
+
+export interface StartedProduct {
+  sku?: string | null;
+  status?: string | null;
+  reportUuid?: string | null;
+}
+
+/** The answer of `project_run`; `project_run_confirm` answers `ok` and `agentsShort` alike. */
+export interface RunStart {
+  ok?: boolean | null;
+  agentsShort?: unknown;
+  products?: StartedProduct[] | null;
+}
+
+export interface GateCandidate {
+  name: string;
+  directness?: string | null;
+  basisForInclusion?: string | null;
+}
+
+export interface GateExclusion {
+  name: string;
+  reason?: string | null;
+}
+
+/** The answer of `project_run_gate`: the comparable set proposed for review. */
+export interface SelectionGate {
+  candidates?: GateCandidate[] | null;
+  exclusions?: GateExclusion[] | null;
+  coverageNote?: string | null;
+  listIsPartial?: boolean | null;
+}
+
+/** The answer of `validate_fan_out_candidate`; an accepted one is sent back whole. */
+export interface CandidateCheck {
+  ok?: boolean | null;
+  reason?: string | null;
+  name?: string | null;
+  domain?: string | null;
+  whatTheyDo?: string | null;
+  [key: string]: unknown;
+}
+
+export interface CatalogueStage {
+  name?: string | null;
+  type?: string | null;
+}
+
+export interface CatalogueEntryField {
+  name: string;
+  required?: boolean | null;
+  description?: string | null;
+}
+
+/** One product of `project_products`'s `products`. */
+export interface ProjectProduct {
+  cuid: string;
+  sku?: string | null;
+  name?: string | null;
+  why?: string | null;
+  status?: string | null;
 }

@@ -1,15 +1,303 @@
+// The run dialog: asks the service what a product needs, shows what the run
+// will use, takes the user's answers, starts the run, and for a comparison
+// product waits until its comparable set is ready for review. It stays
+// mounted in its opener; its state starts afresh only for a new product or
+// project, so a wait for a set goes on after the dialog is closed.
+import { useEffect, useId, useRef, useState } from "react";
+import { send_overage_needed } from "../billing/billing_events";
+import { error_text } from "../frame/shell_state";
+import { Alert, AlertDescription } from "../kit/Alert";
+import { Button } from "../kit/Button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
+import { Input, Textarea } from "../kit/fields";
+import { ReplyOrder } from "../kit/reply_order";
+import { TriangleAlertIcon } from "../kit/icons";
+import { Spinner } from "../kit/Spinner";
+import { project_product_add, project_reports, project_run, project_run_preflight } from "../native/command_bindings";
+import type { ListAnswer, PreflightField, ReportListItem, RunPreflight, RunStart } from "../native/records";
+import {
+  NOT_ENOUGH_AGENTS,
+  gate_progress,
+  missing_fields,
+  prefill_of,
+  split_fields,
+  started_report_uuid,
+  with_resolved_focus,
+  type Answers,
+} from "./run_protocol";
+import { field_label, field_placeholder, single_line_fields, strip_optional_prefix } from "./run_fields";
+
 export interface RunDialogProps {
   projectUuid: string;
   projectName: string;
   projectSubjectKind?: string | null;
+  /** The product to run; the dialog is open exactly while it is set. */
   sku: string | null;
   productName: string;
+  /** Answers to start with, read when a new product or project opens. */
   initialAnswers?: Record<string, string>;
   onOpenChange: (open: boolean) => void;
   onStarted: () => void;
   onGateReady: (reportUuid: string) => void;
 }
 
-export function RunDialog(_props: RunDialogProps) {
-  return null;
+const GATE_WATCH_MS = 2000;
+
+/** A set being built: the report, in the project it was started in. */
+interface GateWatch {
+  projectUuid: string;
+  reportUuid: string;
+}
+
+export function RunDialog(props: RunDialogProps) {
+  const { projectUuid, projectName, projectSubjectKind, sku, productName } = props;
+  const [preflight, set_preflight] = useState<RunPreflight | null>(null);
+  const [answers, set_answers] = useState<Answers>({});
+  const [error, set_error] = useState<string | null>(null);
+  const [starting, set_starting] = useState(false);
+  const [gate, set_gate] = useState<GateWatch | null>(null);
+  const latest = useRef(props);
+  latest.current = props;
+  // Counts project changes: a start's outcome is dropped once the project changed.
+  const project_epoch = useRef(0);
+  const seen_project = useRef(projectUuid);
+
+  useEffect(() => {
+    if (seen_project.current === projectUuid) return;
+    seen_project.current = projectUuid;
+    project_epoch.current += 1;
+    set_gate(null);
+    set_starting(false);
+    set_error(null);
+  }, [projectUuid]);
+
+  useEffect(() => {
+    if (sku === null) return;
+    let live = true;
+    set_preflight(null);
+    set_answers({ ...(latest.current.initialAnswers ?? {}) });
+    set_error(null);
+    set_gate(null);
+    project_run_preflight(projectUuid, sku).then(
+      (reply) => {
+        if (!live) return;
+        const answer = (reply ?? {}) as RunPreflight;
+        set_preflight(answer);
+        set_answers((current) => with_resolved_focus(current, answer));
+      },
+      (failure) => live && set_error(error_text(failure)),
+    );
+    return () => {
+      live = false;
+    };
+  }, [sku, projectUuid]);
+
+  useEffect(() => {
+    if (gate === null) return;
+    let live = true;
+    const order = new ReplyOrder();
+    const finish = () => {
+      live = false;
+      set_gate(null);
+    };
+    const read = () => {
+      const n = order.next();
+      project_reports(gate.projectUuid).then(
+        (reply) => {
+          if (!live || !order.take(n)) return;
+          const progress = gate_progress((reply as ListAnswer<ReportListItem> | null)?.items, gate.reportUuid);
+          if (progress.kind === "ready") {
+            finish();
+            latest.current.onGateReady(gate.reportUuid);
+            latest.current.onOpenChange(false);
+          } else if (progress.kind === "failed") {
+            finish();
+            set_error(progress.reason);
+          }
+        },
+        (failure) => {
+          if (live && order.take(n)) set_error(error_text(failure));
+        },
+      );
+    };
+    read();
+    const timer = setInterval(read, GATE_WATCH_MS);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [gate]);
+
+  const { shown, inputs } = split_fields(preflight);
+  const missing = missing_fields(inputs, answers);
+  const orderable = preflight?.orderable === true;
+  const gated = preflight?.hasSelectionGate === true;
+  const building = gate !== null;
+  const can_start = orderable && missing.length === 0 && !starting;
+
+  async function start() {
+    if (sku === null || !can_start) return;
+    const epoch = project_epoch.current;
+    const current = () => project_epoch.current === epoch;
+    set_starting(true);
+    set_error(null);
+    try {
+      await project_product_add(projectUuid, sku, prefill_of(answers));
+      const reply = (await project_run(projectUuid, sku)) as RunStart | null;
+      if (!current()) return;
+      if (reply?.ok === false) {
+        if (send_overage_needed(reply.agentsShort)) latest.current.onOpenChange(false);
+        else set_error(NOT_ENOUGH_AGENTS);
+        return;
+      }
+      latest.current.onStarted();
+      const report = started_report_uuid(reply, sku);
+      if (gated && report !== null) set_gate({ projectUuid, reportUuid: report });
+      else latest.current.onOpenChange(false);
+    } catch (failure) {
+      if (current()) set_error(error_text(failure));
+    } finally {
+      if (current()) set_starting(false);
+    }
+  }
+
+  const title = building ? "Building the comparable set…" : gated ? `Compare ${projectName}?` : `Run ${productName}?`;
+  const text = building
+    ? `Finding the companies to compare ${projectName} against. Nothing is researched yet — you review this set next.`
+    : gated
+      ? `This finds the companies to compare ${projectName} against, then pauses so you can review the set before anything is researched — that review is the next step, not this one.`
+      : `This researches ${projectName} and produces a report, the findings behind it, and an independent audit. It takes a few minutes.`;
+
+  return (
+    <Dialog open={sku !== null} onOpenChange={(open) => !open && props.onOpenChange(false)}>
+      <DialogContent className="max-h-[90vh] overflow-y-auto sm:max-w-xl">
+        <DialogHeader>
+          <DialogTitle>{title}</DialogTitle>
+          <DialogDescription>{text}</DialogDescription>
+        </DialogHeader>
+        {building ? (
+          <Waiting text="Usually a few seconds…" />
+        ) : preflight === null ? (
+          error === null && <Waiting text="Checking what this needs…" />
+        ) : !orderable ? (
+          <Alert variant="warning">
+            <TriangleAlertIcon />
+            <AlertDescription>{preflight.blockedReason || "This research is not available to run yet."}</AlertDescription>
+          </Alert>
+        ) : (
+          <>
+            {shown.length > 0 && <WhatItWillUse fields={shown} />}
+            {inputs.length > 0 && (
+              <section className="grid gap-3">
+                {missing.length > 0 && <h3 className="text-sm font-medium">Needed to start</h3>}
+                {inputs.map((field) => (
+                  <FieldInput
+                    key={field.name}
+                    field={field}
+                    value={answers[field.name] ?? ""}
+                    onChange={(value) => set_answers((current) => ({ ...current, [field.name]: value }))}
+                    projectSubjectKind={projectSubjectKind ?? null}
+                  />
+                ))}
+              </section>
+            )}
+          </>
+        )}
+        {error !== null && <p className="text-sm text-destructive">{error}</p>}
+        <DialogFooter>
+          {building ? (
+            <Button variant="outline" onClick={() => props.onOpenChange(false)}>
+              Close — I'll check back
+            </Button>
+          ) : (
+            <>
+              <Button variant="outline" disabled={starting} onClick={() => props.onOpenChange(false)}>
+                Cancel
+              </Button>
+              <Button disabled={!can_start} onClick={() => void start()}>
+                {starting ? (
+                  <>
+                    <Spinner />
+                    Starting…
+                  </>
+                ) : gated ? (
+                  "Continue"
+                ) : (
+                  "Run Agent"
+                )}
+              </Button>
+            </>
+          )}
+        </DialogFooter>
+      </DialogContent>
+    </Dialog>
+  );
+}
+
+function Waiting({ text }: { text: string }) {
+  return (
+    <p className="flex items-center gap-2 text-sm text-muted-foreground">
+      <Spinner />
+      {text}
+    </p>
+  );
+}
+
+function WhatItWillUse({ fields }: { fields: PreflightField[] }) {
+  return (
+    <section className="grid gap-2">
+      <h3 className="text-sm font-medium">What it will use</h3>
+      <table className="w-full text-sm">
+        <tbody>
+          {fields.map((field) => (
+            <tr key={field.name} className="border-b last:border-0">
+              <th scope="row" className="py-1 pr-3 text-left font-normal text-muted-foreground" title={field.description ?? undefined}>
+                {field_label(field.name)}
+              </th>
+              <td className="py-1">{field.value}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </section>
+  );
+}
+
+interface FieldInputProps {
+  field: PreflightField;
+  value: string;
+  onChange: (value: string) => void;
+  projectSubjectKind: string | null;
+}
+
+function FieldInput({ field, value, onChange, projectSubjectKind }: FieldInputProps) {
+  const id = useId();
+  const required = field.required === true;
+  const description = field.description ? (required ? field.description : strip_optional_prefix(field.description)) : null;
+  const placeholder = field_placeholder(field.name);
+  return (
+    <div className="grid gap-1.5">
+      <label htmlFor={id} className="text-sm font-medium">
+        {field_label(field.name)}
+        {required ? "" : " (optional)"}
+      </label>
+      {description && <p className="text-xs text-muted-foreground">{description}</p>}
+      {field.name === "business" && projectSubjectKind && projectSubjectKind !== "company" && (
+        <p className="text-xs text-amber-600 dark:text-amber-400">
+          This project isn't attached to a company — type one in to compare against.
+        </p>
+      )}
+      {single_line_fields.has(field.name) ? (
+        <Input id={id} value={value} placeholder={placeholder} onChange={(event) => onChange(event.target.value)} />
+      ) : (
+        <Textarea
+          id={id}
+          value={value}
+          placeholder={placeholder}
+          className={field.name === "holdings" ? "min-h-28" : undefined}
+          onChange={(event) => onChange(event.target.value)}
+        />
+      )}
+    </div>
+  );
 }
