@@ -1,0 +1,192 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
+import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { ComparableReviewDialog, type ComparableReviewDialogProps } from "./ComparableReviewDialog";
+
+const GATE = {
+  candidates: [
+    { name: "Nordvik", directness: "direct", basisForInclusion: "Same product lines." },
+    { name: "Brannfjell", directness: null, basisForInclusion: null },
+    { name: "Tideway", directness: "adjacent", basisForInclusion: null },
+  ],
+  exclusions: [{ name: "Arkwright", reason: "A conglomerate." }],
+  coverageNote: "Large companies only.",
+  listIsPartial: true,
+};
+
+let fake: FakeNative;
+let overage: number[];
+const on_overage = (event: Event) => overage.push((event as CustomEvent<number>).detail);
+
+beforeEach(() => {
+  fake = install_fake_native();
+  overage = [];
+  window.addEventListener(OVERAGE_NEEDED_EVENT, on_overage);
+});
+afterEach(() => window.removeEventListener(OVERAGE_NEEDED_EVENT, on_overage));
+
+async function settle(fn: () => void) {
+  await act(async () => {
+    fn();
+    await flush();
+  });
+}
+
+async function open(gate: unknown = GATE, overrides: Partial<ComparableReviewDialogProps> = {}) {
+  const props: ComparableReviewDialogProps = {
+    projectUuid: "p-1",
+    productName: "Peer comparison",
+    reportUuid: "r-1",
+    onOpenChange: vi.fn(),
+    onConfirmed: vi.fn(),
+    ...overrides,
+  };
+  const view = render(<ComparableReviewDialog {...props} />);
+  await settle(() => fake.answer("project_run_gate", gate));
+  return Object.assign(props, {
+    reopen: (reportUuid: string | null) => view.rerender(<ComparableReviewDialog {...props} reportUuid={reportUuid} />),
+  });
+}
+
+const button = (name: string | RegExp) => screen.getByRole("button", { name }) as HTMLButtonElement;
+const toggle = (name: string) => fireEvent.click(screen.getByRole("checkbox", { name }));
+
+async function add_company(name: string, website: string, reply: Record<string, unknown>) {
+  fireEvent.change(screen.getByRole("textbox", { name: "Company name" }), { target: { value: name } });
+  fireEvent.change(screen.getByRole("textbox", { name: "Website" }), { target: { value: website } });
+  fireEvent.keyDown(screen.getByRole("textbox", { name: "Website" }), { key: "Enter" });
+  await settle(() => fake.answer("validate_fan_out_candidate", reply));
+}
+
+async function confirm_set(reply: unknown) {
+  fireEvent.click(button("Continue"));
+  fireEvent.click(button(/^Run \d+ Agents?$/));
+  await settle(() => fake.answer("project_run_confirm", reply));
+}
+
+const confirm_args = () => fake.calls.find((c) => c.name === "project_run_confirm")?.args;
+
+describe("ComparableReviewDialog", () => {
+  it("keeps every candidate at first and reads the set for its report", async () => {
+    await open();
+    expect(fake.calls[0]).toEqual({ name: "project_run_gate", args: { projectUuid: "p-1", reportUuid: "r-1" } });
+    expect(screen.getByText("Peer comparison will research each company kept below — uncheck anything that does not belong. Nothing is billed yet; that happens after the next step.")).toBeTruthy();
+    expect(screen.getByText("Large companies only.")).toBeTruthy();
+    expect(screen.getByText("This set is deliberately partial — see the note above.")).toBeTruthy();
+    expect(screen.queryByRole("checkbox", { name: "Arkwright" })).toBeNull();
+    fireEvent.click(button("1 considered and ruled out"));
+    expect(screen.getByRole("checkbox", { name: "Arkwright" }).getAttribute("aria-checked")).toBe("false");
+    fireEvent.click(button("Continue"));
+    expect(screen.getByText("Ready to run")).toBeTruthy();
+    expect(screen.getByText("3 companies")).toBeTruthy();
+    expect(button("Run 3 Agents")).toBeTruthy();
+  });
+
+  it("a failed load leaves nothing to continue with", async () => {
+    render(<ComparableReviewDialog projectUuid="p" productName="X" reportUuid="r" onOpenChange={vi.fn()} onConfirmed={vi.fn()} />);
+    expect(screen.getByText("Loading the comparable set…")).toBeTruthy();
+    await settle(() => fake.fail("project_run_gate", "/v1/projects/run/gate returned 409 Conflict: {}"));
+    expect(screen.getByText("/v1/projects/run/gate returned 409 Conflict: {}")).toBeTruthy();
+    expect(screen.queryByText("Loading the comparable set…")).toBeNull();
+    expect(button("Continue").disabled).toBe(true);
+  });
+
+  it("re-checking a name moves it to the end of what is sent; the confirm list keeps the set's order", async () => {
+    const props = await open();
+    toggle("Nordvik");
+    toggle("Tideway");
+    toggle("Nordvik");
+    fireEvent.click(button("1 considered and ruled out"));
+    toggle("Arkwright");
+    fireEvent.click(button("Continue"));
+    expect(within(screen.getByRole("list")).getAllByRole("listitem").map((li) => li.textContent)).toEqual([
+      "Nordvik",
+      "Brannfjell",
+      "Arkwright",
+    ]);
+    fireEvent.click(button("Run 3 Agents"));
+    await settle(() => fake.answer("project_run_confirm", { ok: true, agentsShort: 0 }));
+    expect(confirm_args()).toEqual({
+      projectUuid: "p-1",
+      reportUuid: "r-1",
+      included: ["Brannfjell", "Nordvik", "Arkwright"],
+      added: null,
+    });
+    expect(props.onConfirmed).toHaveBeenCalledOnce();
+    expect(props.onOpenChange).toHaveBeenCalledExactlyOnceWith(false);
+  });
+
+  it("sends an added company whole, verified with trimmed texts", async () => {
+    await open();
+    const check = { ok: true, name: "Skagen", domain: "skagen.example", whatTheyDo: "Cold stores.", extra: 1 };
+    await add_company("  Skagen ", " https://skagen.example ", check);
+    expect(fake.calls.find((c) => c.name === "validate_fan_out_candidate")?.args).toEqual({
+      projectUuid: "p-1",
+      reportUuid: "r-1",
+      name: "Skagen",
+      url: "https://skagen.example",
+    });
+    expect(screen.getByText("Add a company · 1")).toBeTruthy();
+    expect((screen.getByRole("textbox", { name: "Company name" }) as HTMLInputElement).value).toBe("");
+    await confirm_set({ ok: true });
+    expect(confirm_args()?.added).toEqual([check]);
+  });
+
+  it("refuses a second company with a domain already added, and accepts a candidate's name", async () => {
+    await open();
+    await add_company("Nordvik", "nordvik.example", { ok: true, name: "Nordvik", domain: "nordvik.example" });
+    await add_company("Nordvik AS", "www.nordvik.example", { ok: true, name: "Nordvik AS", domain: "nordvik.example" });
+    expect(screen.getByText("Nordvik AS is already on the list.")).toBeTruthy();
+    expect(screen.getByText("Add a company · 1")).toBeTruthy();
+    fireEvent.change(screen.getByRole("textbox", { name: "Website" }), { target: { value: "x" } });
+    expect(screen.queryByText("Nordvik AS is already on the list.")).toBeNull();
+
+    await add_company("Nobody", "nowhere", { ok: false, reason: "That address doesn't look like a company website." });
+    expect(screen.getByText("That address doesn't look like a company website.")).toBeTruthy();
+
+    fireEvent.click(button("Remove Nordvik"));
+    expect(screen.getByText("Add a company")).toBeTruthy();
+  });
+
+  it("with no candidates, taking in one exclusion makes the set confirmable", async () => {
+    await open({ candidates: [], exclusions: [{ name: "Arkwright", reason: null }] });
+    expect(screen.getByText("No candidates were found. Nothing to confirm — close this and review the run.")).toBeTruthy();
+    expect(button("Continue").disabled).toBe(true);
+    fireEvent.click(button("1 considered and ruled out"));
+    toggle("Arkwright");
+    expect(button("Continue").disabled).toBe(false);
+    fireEvent.click(button("Continue"));
+    expect(screen.getByText("1 company")).toBeTruthy();
+    expect(button("Run 1 Agent")).toBeTruthy();
+  });
+
+  it("a short wallet asks the rail for the agents and closes", async () => {
+    const props = await open();
+    await confirm_set({ ok: false, agentsShort: 3 });
+    expect(overage).toEqual([3]);
+    expect(props.onOpenChange).toHaveBeenCalledExactlyOnceWith(false);
+    expect(props.onConfirmed).not.toHaveBeenCalled();
+  });
+
+  it("a short wallet without a count stays open and says so", async () => {
+    const props = await open();
+    await confirm_set({ ok: false });
+    expect(overage).toEqual([]);
+    expect(props.onOpenChange).not.toHaveBeenCalled();
+    expect(screen.getByText("Not enough agents in your wallet.")).toBeTruthy();
+    expect(button("Run 3 Agents").disabled).toBe(false);
+  });
+
+  it("opening again starts at the selection with nothing added", async () => {
+    const props = await open();
+    await add_company("Skagen", "skagen.example", { ok: true, name: "Skagen", domain: "skagen.example" });
+    fireEvent.click(button("Continue"));
+    expect(screen.getByText("Ready to run")).toBeTruthy();
+    props.reopen(null);
+    props.reopen("r-1");
+    await settle(() => fake.answer("project_run_gate", GATE));
+    expect(screen.getByText("Review the comparable set")).toBeTruthy();
+    expect(screen.getByText("Add a company")).toBeTruthy();
+  });
+});
