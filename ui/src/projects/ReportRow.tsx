@@ -8,7 +8,7 @@ import { DownloadAsGroup } from "../kit/DownloadAsGroup";
 import { ChevronDownIcon, ChevronRightIcon, CircleAlertIcon, Trash2Icon } from "../kit/icons";
 import { merge_classes } from "../kit/merge_classes";
 import { Spinner } from "../kit/Spinner";
-import type { ComparableResult, ReportListItem } from "../native/records";
+import type { ReportListItem } from "../native/records";
 import {
   company_status,
   is_company_openable,
@@ -16,6 +16,7 @@ import {
   row_tooltip,
   status_cell,
   work_key,
+  type Company,
   type StatusAction,
 } from "./report_row";
 import { is_report_openable } from "./report_rules";
@@ -28,11 +29,11 @@ export interface RowActions {
   open: (report: ReportListItem) => void;
   toggle: (report: ReportListItem) => void;
   status_action: (report: ReportListItem, action: StatusAction) => void;
-  copy: (report: ReportListItem, company?: ComparableResult) => void;
-  download: (report: ReportListItem, format: DownloadFormat, company?: ComparableResult) => void;
+  copy: (report: ReportListItem, company?: Company) => void;
+  download: (report: ReportListItem, format: DownloadFormat, company?: Company) => void;
   remove: (report: ReportListItem) => void;
-  remove_company: (report: ReportListItem, company: ComparableResult) => void;
-  open_company: (report: ReportListItem, company: ComparableResult) => void;
+  remove_company: (report: ReportListItem, company: Company) => void;
+  open_company: (report: ReportListItem, company: Company) => void;
 }
 
 export interface ReportRowProps {
@@ -40,7 +41,7 @@ export interface ReportRowProps {
   current: boolean;
   expanded: boolean;
   /** The companies read for this report: undefined when never read, null when the read failed. */
-  companies: ComparableResult[] | null | undefined;
+  companies: Company[] | null | undefined;
   loadingCompanies: boolean;
   retrying: boolean;
   copying: string | null;

@@ -34,12 +34,12 @@ import {
   project_report_remove,
   project_report_summary_retry,
 } from "../native/command_bindings";
-import type { CatalogueProduct, ComparableResult, ProjectProduct, ReportDetail, ReportListItem } from "../native/records";
+import type { CatalogueProduct, ProjectProduct, ReportDetail, ReportListItem } from "../native/records";
 import { AddResearchDialog } from "./AddResearchDialog";
 import { ComparableReviewDialog } from "./ComparableReviewDialog";
 import { listen_research_started, listen_run_requested, send_research_started } from "./page_events";
 import { comparable_markdown, report_markdown } from "./report_markdown";
-import { companies_in_progress, work_key, type StatusAction } from "./report_row";
+import { companies_in_progress, work_key, type Company, type StatusAction } from "./report_row";
 import { ReportRow, type RowActions } from "./ReportRow";
 import { RunDialog } from "./RunDialog";
 import { use_comparables } from "./use_comparables";
@@ -70,7 +70,7 @@ interface Review {
 
 interface CompanyRemoval {
   report: ReportListItem;
-  company: ComparableResult;
+  company: Company;
 }
 
 
@@ -142,7 +142,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
     }).finally(() => set_retrying(null));
   }
 
-  function copy(report: ReportListItem, company?: ComparableResult) {
+  function copy(report: ReportListItem, company?: Company) {
     const key = work_key(report.cuid, company?.itemIndex);
     list.set_error(null);
     set_copying(key);
@@ -155,7 +155,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
     }).finally(() => set_copying((current) => (current === key ? null : current)));
   }
 
-  function download(report: ReportListItem, format: DownloadFormat, company?: ComparableResult) {
+  function download(report: ReportListItem, format: DownloadFormat, company?: Company) {
     const key = work_key(report.cuid, company?.itemIndex);
     list.set_error(null);
     set_saved_path(null);
@@ -249,7 +249,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
   };
 
   return (
-    <section data-slot="research-panel" className="flex min-h-0 flex-col gap-2">
+    <section data-slot="research-panel" className="flex h-full min-h-0 flex-col gap-2 overflow-y-auto p-3">
       <header className="flex items-center gap-2">
         <h2 className="flex-1 text-sm font-semibold">Research</h2>
         {reports !== null && reports.length > 0 && <ExportAllMenu busy={exporting_all} onExport={export_all} />}

@@ -24,4 +24,4 @@ export const report_markdown = (report: ReportDetail | null) =>
   compose_report_markdown(report?.name ?? "", report?.markdown, report?.research, report?.audit);
 
 export const comparable_markdown = (company: ComparableResult) =>
-  compose_report_markdown(company.name, company.summary, company.research, company.audit);
+  compose_report_markdown(company.name ?? "", company.summary, company.research, company.audit);

@@ -3,6 +3,15 @@
 // whether its companies are still being worked on.
 import type { ComparableResult, ReportListItem } from "../native/records";
 
+/** A company of a comparison as the panel keeps it: always with its index and a name. */
+export type Company = ComparableResult & { itemIndex: number; name: string };
+
+export const as_company = (company: ComparableResult): Company => ({
+  ...company,
+  itemIndex: company.itemIndex ?? 0,
+  name: company.name ?? "",
+});
+
 export type StatusAction = "review" | "retry_summary" | "retry_index";
 
 export type StatusCell =

@@ -4,9 +4,10 @@
 import { useCallback, useRef, useState } from "react";
 import { ReplyOrder } from "../kit/reply_order";
 import { project_report } from "../native/command_bindings";
-import type { ComparableResult, ReportDetail, ReportListItem } from "../native/records";
+import type { ReportDetail, ReportListItem } from "../native/records";
+import { as_company, type Company } from "./report_row";
 
-export type ComparableEntries = Record<string, ComparableResult[] | null>;
+export type ComparableEntries = Record<string, Company[] | null>;
 
 export function use_comparables() {
   const [entries, set_entries] = useState<ComparableEntries>({});
@@ -18,13 +19,13 @@ export function use_comparables() {
     const order = orders.current.get(cuid) ?? new ReplyOrder();
     orders.current.set(cuid, order);
     const n = order.next();
-    const apply = (entry: ComparableResult[] | null) => {
+    const apply = (entry: Company[] | null) => {
       if (order.take(n)) set_entries((current) => ({ ...current, [cuid]: entry }));
     };
     set_loading(cuid);
     project_report(projectUuid, report.uuid)
       .then(
-        (reply) => apply((reply as ReportDetail | null)?.comparables ?? []),
+        (reply) => apply(((reply as ReportDetail | null)?.comparables ?? []).map(as_company)),
         () => apply(null),
       )
       .finally(() => set_loading((current) => (current === cuid ? null : current)));
