@@ -86,7 +86,11 @@ export function ReportRow(props: ReportRowProps) {
             {expanded ? <ChevronDownIcon /> : <ChevronRightIcon />}
           </Button>
         )}
-        <button type="button" className="min-w-0 flex-1 truncate text-left outline-none focus-visible:underline">
+        <button
+          type="button"
+          data-slot="report-name"
+          className="min-w-0 flex-1 truncate text-left outline-none focus-visible:underline"
+        >
           {report.name}
         </button>
         <div className="flex shrink-0 items-center gap-0.5" onClick={keep_inside} onKeyDown={keep_inside}>
@@ -177,6 +181,7 @@ function CompanyList({ report, companies, loadingCompanies, copying, downloading
           <li key={company.itemIndex} className="flex items-center gap-1 text-sm">
             <button
               type="button"
+              data-slot="company-name"
               disabled={!openable}
               title={openable ? `Open ${company.name}` : company.name}
               onClick={() => actions.open_company(report, company)}
