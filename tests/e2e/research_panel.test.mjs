@@ -29,13 +29,6 @@ const press = (app, scope, name, ms) =>
     ms,
   );
 
-// Clicks through WebDriver, as a person's click with its user activation.
-async function realClick(app, xpath) {
-  const element = await app.command("POST", "/element", { using: "xpath", value: xpath });
-  const id = Object.values(element)[0];
-  await app.command("POST", `/element/${id}/click`, {});
-}
-
 // The rows of the panel: name, status text, and whether it has the comparison chevron.
 const rows = (app) =>
   app.execute(`return [...document.querySelectorAll('${PANEL} [data-slot="report-row"]')].map((row) => ({
@@ -55,7 +48,6 @@ async function openHalvorsen(app) {
   await app.waitFor(`return document.querySelectorAll('${PANEL} [data-slot="report-row"]').length >= 4`, 15000);
 }
 
-const rowXpath = (name) => `//div[@data-slot="report-row"][button[@data-slot="report-name"][normalize-space()="${name}"]]`;
 
 test("Halvorsen Marine: states, a copy on the clipboard, and a reviewed comparison run", (t) =>
   withSignedInApp(t, async ({ app }) => {
@@ -69,7 +61,11 @@ test("Halvorsen Marine: states, a copy on the clipboard, and a reviewed comparis
     await screenshot(app, "research-panel");
 
     // Copy: the write starts inside the click and takes the report's text when it arrives.
-    await realClick(app, `${rowXpath("Company deep dive")}//button[@aria-label="Copy raw markdown"]`);
+    await app.execute(`
+      const row = [...document.querySelectorAll('${PANEL} [data-slot="report-row"]')].find(
+        (r) => r.querySelector('[data-slot="report-name"]').textContent.trim() === "Company deep dive");
+      row.querySelector('button[aria-label="Copy raw markdown"]').id = "copy-deep-dive";`);
+    await app.click("#copy-deep-dive");
     await app.waitFor(
       `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) =>
          t.textContent.includes("Company deep dive content saved to your clipboard."))`,
@@ -83,7 +79,7 @@ test("Halvorsen Marine: states, a copy on the clipboard, and a reviewed comparis
       reader.onclick = () => navigator.clipboard.readText().then(
         (text) => (window.__clipboard = text), (e) => (window.__clipboard = "refused: " + e));
       document.body.append(reader);`);
-    await realClick(app, `//button[@id="read-clipboard"]`);
+    await app.click("#read-clipboard");
     const copied = await app.waitFor(`return window.__clipboard`, 10000);
     assert.match(copied, /^# Company deep dive\n\n## Summary\n\n## Summary/);
     assert.match(copied, /\n\n## Research\n\n# Research notes: Halvorsen Marine ASA/);
