@@ -42,6 +42,7 @@ describe("stage_display_name", () => {
 describe("the catalogue filter", () => {
   const product: CatalogueProduct = {
     cuid: "c",
+    sku: "peer-comparison",
     name: "Peer comparison",
     description: "Builds a set of comparable companies.",
     stages: ["Candidate search", { name: "Your review", type: "gate" }],
