@@ -543,19 +543,6 @@ export interface RunPreflight {
   hasSelectionGate?: boolean | null;
 }
 
-export interface StartedProduct {
-  sku?: string | null;
-  status?: string | null;
-  reportUuid?: string | null;
-}
-
-/** The answer of `project_run`; `project_run_confirm` answers `ok` and `agentsShort` alike. */
-export interface RunStart {
-  ok?: boolean | null;
-  agentsShort?: unknown;
-  products?: StartedProduct[] | null;
-}
-
 export interface GateCandidate {
   name: string;
   directness?: string | null;
@@ -594,13 +581,4 @@ export interface CatalogueEntryField {
   name: string;
   required?: boolean | null;
   description?: string | null;
-}
-
-/** One product of `project_products`'s `products`. */
-export interface ProjectProduct {
-  cuid: string;
-  sku?: string | null;
-  name?: string | null;
-  why?: string | null;
-  status?: string | null;
 }
