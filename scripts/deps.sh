@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth x11-utils imagemagick
-  libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libbrotli-dev brotli libsodium-dev minisign
+  libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev brotli libsodium-dev minisign
   libsecret-1-dev gnome-keyring libsecret-tools libidn2-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   dbus dbus-x11 python3 python3-gi gir1.2-glib-2.0 clang libclang-rt-14-dev

@@ -1,4 +1,5 @@
 #include "api/event_stream.hpp"
+#include "lib/json_read.hpp"
 
 #include <algorithm>
 
@@ -178,8 +179,9 @@ void EventStreamState::handle_frame(std::string_view text, const EventStreamPara
                                     const EventRelay& relay) {
     EventFrame frame = parse_event_frame(text, params.data_rule);
     if (frame.data.empty()) return;
-    Json data = Json::parse(frame.data, nullptr, /*allow_exceptions=*/false);
-    if (data.is_discarded()) return;
+    std::optional<Json> parsed = parse_json(frame.data);
+    if (!parsed) return;  // unreadable or too deeply nested: skipped like any bad frame
+    Json data = std::move(*parsed);
 
     if (frame.event == "done") {
         result_ = std::move(data);
@@ -227,7 +229,7 @@ std::string event_stream_status_error(const EventStreamParams& params, std::stri
     std::string prefix = std::string(params.path) + " returned " + std::string(status_text);
     if (params.status_error == StatusErrorForm::StatusAndBody) return prefix + ": " + text;
 
-    Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Json parsed = parse_json(text).value_or(nullptr);
     if (parsed.is_object()) {
         auto error = parsed.find("error");
         if (error != parsed.end() && error->is_object()) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/json_read.hpp"
 #include "auth/access_token.hpp"
 #include "auth/auth_config.hpp"
 #include "net/form_urlencoded.hpp"
@@ -50,8 +51,9 @@ Result<Json> api_request(AppHandle& app, Verb verb, std::string_view path, const
 
     const std::string parse_failed = "response parse failed: " + net::http_error_text(net::body_error());
     if (outcome->body_error || outcome->stopped) return fail(parse_failed);
-    Json value = Json::parse(answer, nullptr, false);
-    if (value.is_discarded()) return fail(parse_failed);
+    std::optional<Json> parsed = parse_json(answer);
+    if (!parsed) return fail(parse_failed);
+    Json value = std::move(*parsed);
 
     if (outcome->status >= 200 && outcome->status <= 299) return value;
     return fail(fmt::format("{} returned {}: {}", path, net::http_status_text(outcome->status), compact(value)));

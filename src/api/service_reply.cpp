@@ -1,77 +1,78 @@
 #include "api/service_reply.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#include "lib/json_read.hpp"
 
 namespace vaxel {
 namespace {
 
-bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+constexpr std::array<bool, 256> needs_escape = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = table['\\'] = true;
+    return table;
+}();
 
-// The length of the valid UTF-8 sequence that starts at s[i] (a byte of 0x80
-// or above), or 0 when it is not one: overlong forms, surrogates and values
-// past U+10FFFF are not UTF-8.
-std::size_t utf8_sequence(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    char32_t cp = c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (d & 0x3F);
+// Whether any of the 8 bytes at `p` is below 0x20, a quotation mark or a
+// backslash, tested on all eight at once.
+bool word_needs_escape(const char* p) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const auto has_zero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return (((word - ones * 0x20) & ~word & highs) | has_zero(word ^ (ones * '"')) | has_zero(word ^ (ones * '\\'))) != 0;
+}
+
+void write_escape(unsigned char c, std::string& out) {
+    switch (c) {
+        case '"': out += "\\\""; return;
+        case '\\': out += "\\\\"; return;
+        case '\b': out += "\\b"; return;
+        case '\f': out += "\\f"; return;
+        case '\n': out += "\\n"; return;
+        case '\r': out += "\\r"; return;
+        case '\t': out += "\\t"; return;
+        default: {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
     }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
 }
 
 void write_string(std::string_view s, std::string& out) {
-    const std::size_t mark = out.size();
+    if (!valid_utf8(s)) {
+        // Strings from the JSON reader are valid UTF-8; one built in code may
+        // not be, and the library's writer replaces its bad bytes.
+        out += compact(Json(std::string(s)));
+        return;
+    }
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x80) {
-            const std::size_t n = utf8_sequence(s, i);
-            if (n == 0) {
-                // Strings from the JSON reader are valid UTF-8; one built in code
-                // may not be, and the library's writer replaces its bad bytes.
-                out.resize(mark);
-                out += compact(Json(std::string(s)));
-                return;
-            }
-            i += n;
-            continue;
-        }
-        if (!needs_escape(c)) {
-            ++i;
-            continue;
-        }
-        out.append(s.data() + run, i - run);
-        run = ++i;
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: {
-                static constexpr char hex[] = "0123456789abcdef";
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            }
+        // Whole words without a byte to escape are skipped; the others are
+        // looked at byte by byte.
+        while (i + 8 <= s.size() && !word_needs_escape(s.data() + i)) i += 8;
+        for (const std::size_t end = std::min(i + 8, s.size()); i < end; ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (!needs_escape[c]) continue;
+            out.append(s.data() + run, i - run);
+            write_escape(c, out);
+            run = i + 1;
         }
     }
     out.append(s.data() + run, s.size() - run);
     out += '"';
 }
 
-// About the length of the written text (escapes in keys aside), so a reply is
+// About the length of the written text (most escapes aside), so a reply is
 // written into one allocation: growing a buffer of many megabytes step by
 // step costs more than this extra walk.
 std::size_t written_size(const Json& v) {
@@ -87,12 +88,7 @@ std::size_t written_size(const Json& v) {
             for (const Json& element : v) n += written_size(element) + 1;
             return n;
         }
-        case Json::value_t::string: {
-            const auto& s = v.get_ref<const std::string&>();
-            std::size_t escapes = 0;
-            for (unsigned char c : s) escapes += (c < 0x20) | (c == '"') | (c == '\\');
-            return s.size() + 2 + 5 * escapes;
-        }
+        case Json::value_t::string: return v.get_ref<const std::string&>().size() + 8;  // quotes and a few escapes
         default: return 24;
     }
 }

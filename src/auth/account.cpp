@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "lib/json_read.hpp"
 #include "auth/access_token.hpp"
 #include "auth/auth_config.hpp"
 #include "net/http_client.hpp"
@@ -33,9 +34,9 @@ std::expected<JsonAnswer, std::pair<ReadFailure, net::HttpError>> get_json(AppHa
     auto answer = net::http_send(request);
     if (!answer) return std::unexpected(std::pair{ReadFailure::Send, answer.error()});
     if (answer->body_error) return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
-    Json value = Json::parse(answer->body, nullptr, false);
-    if (value.is_discarded()) return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
-    return JsonAnswer{answer->status, std::move(value)};
+    std::optional<Json> value = parse_json(answer->body);
+    if (!value) return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
+    return JsonAnswer{answer->status, std::move(*value)};
 }
 
 bool is_success(int status) { return status >= 200 && status <= 299; }

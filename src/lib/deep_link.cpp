@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "lib/json_read.hpp"
 #include "build_settings.hpp"
 #include "lib/json.hpp"
 #include "net/url.hpp"
@@ -61,7 +62,7 @@ void DeepLink::forward_args(std::span<const std::string> args) {
 }
 
 Result<std::vector<std::string>> parse_url_list(std::string_view payload) {
-    const Json list = Json::parse(payload, nullptr, false);
+    const Json list = parse_json(payload).value_or(nullptr);
     if (!list.is_array()) return fail("the payload is not a JSON array");
     std::vector<std::string> urls;
     for (const auto& item : list) {

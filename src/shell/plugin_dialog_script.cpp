@@ -1,4 +1,5 @@
 #include "shell/plugin_dialog_script.hpp"
+#include "lib/json_read.hpp"
 
 #if VAXEL_TEST_BUILD
 #include <fstream>
@@ -30,8 +31,7 @@ Json ScriptedDialogs::next_answer(const Json& request) {
     in.close();
     if (!have_first) return nullptr;
     std::ofstream(script_, std::ios::trunc) << rest.str();
-    const Json answer = Json::parse(first, nullptr, false);
-    return answer.is_discarded() ? Json() : answer;
+    return parse_json(first).value_or(Json());
 }
 
 Result<std::vector<std::string>> ScriptedDialogs::open_file_dialog(const OpenDialogOptions& options) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "lib/json_read.hpp"
 #include "shell/semver.hpp"
 
 namespace vaxel {
@@ -29,8 +30,8 @@ std::optional<std::string> decode_signature(const std::string& base64) {
 }  // namespace
 
 Result<std::optional<UpdateOffer>> read_update_manifest(std::string_view body, std::string_view current) {
-    const Json feed = Json::parse(body, nullptr, false);
-    if (feed.is_discarded() || !feed.is_object()) return fail("the update feed is not a JSON object");
+    const Json feed = parse_json(body).value_or(nullptr);
+    if (!feed.is_object()) return fail("the update feed is not a JSON object");
     const auto version = parse_semver(text_member(feed, "version"));
     if (!version) return fail("the update feed names no valid version");
     const auto installed = parse_semver(current);

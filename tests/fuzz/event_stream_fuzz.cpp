@@ -1,7 +1,8 @@
 // Fuzzes the event-stream reader: arbitrary bytes, cut into arbitrary chunks,
 // under each command's parameters. Besides the sanitizers it checks that the
 // chunking never changes what is relayed or answered, that relayed data
-// writes back as valid JSON, and that the buffer stays within its limit.
+// writes back as valid JSON and nests no deeper than the reader's limit, and
+// that the buffer stays within its limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "api/event_stream.hpp"
+#include "json_depth.hpp"
+#include "lib/json_read.hpp"
 
 namespace {
 
@@ -34,6 +37,7 @@ Run read(const std::vector<std::string_view>& chunks, const EventStreamParams& p
     Run run;
     vaxel::EventStreamState state;
     vaxel::EventRelay relay = [&](const std::string& event, vaxel::Json data) {
+        if (json_depth(data) > vaxel::max_json_depth) std::abort();
         std::string text = vaxel::compact(data);
         // What is emitted must read back as the same value.
         if (vaxel::Json::parse(text, nullptr, false) != data) std::abort();

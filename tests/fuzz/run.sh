@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Builds the event-stream reader's fuzz target with libFuzzer and the address
-# and undefined-behaviour sanitizers, then runs it for a bounded time.
-#   tests/fuzz/run.sh [build-dir] [seconds]
+# Builds the fuzz targets with libFuzzer and the address and undefined-behaviour
+# sanitizers, then runs each for a bounded time: the event-stream reader, and a
+# service answer's road through the JSON reader and the reply writer.
+#   tests/fuzz/run.sh [build-dir] [seconds per target]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 seconds=${2:-60}
 out=$build/fuzz
-mkdir -p "$out/corpus"
 
-clang++ -std=c++2b -O1 -g -fno-omit-frame-pointer \
-  -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/src" \
-  "$root/tests/fuzz/event_stream_fuzz.cpp" "$root/src/api/event_stream.cpp" \
-  -o "$out/event_stream_fuzz"
-
-# New inputs go to the build folder; the committed seeds stay as they are.
-"$out/event_stream_fuzz" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "$root/tests/fuzz/corpus/event_stream"
+# target name, then its sources besides the fuzz file
+targets=(
+  "event_stream src/api/event_stream.cpp src/lib/json_read.cpp"
+  "reply src/api/service_reply.cpp src/lib/json_read.cpp"
+)
+for target in "${targets[@]}"; do
+  read -r name sources <<<"$target"
+  mkdir -p "$out/corpus/$name"
+  clang++ -std=c++2b -O1 -g -fno-omit-frame-pointer \
+    -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root/src" \
+    "$root/tests/fuzz/${name}_fuzz.cpp" $(printf "$root/%s " $sources) -lsimdjson \
+    -o "$out/${name}_fuzz"
+  # New inputs go to the build folder; the committed seeds stay as they are.
+  # Inputs may be long enough to nest past the reader's limit of 512 levels.
+  "$out/${name}_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 -artifact_prefix="$out/$name-" "$out/corpus/$name" "$root/tests/fuzz/corpus/$name"
+done

@@ -7,6 +7,8 @@
 
 #include "api/event_stream.hpp"
 #include "api/stream_commands.hpp"
+#include "lib/json_read.hpp"
+#include "nested_json.hpp"
 
 namespace vaxel {
 namespace {
@@ -64,6 +66,15 @@ const EventStreamParams& artifact = artifact_generate_stream;
 
 const std::vector<FrameCase>& frame_cases() {
     static const std::vector<FrameCase> cases = {
+        {"data_nested_past_the_limit_is_skipped_and_reading_goes_on", &chat,
+         {"event: delta\ndata: " + testing::nested_json(max_json_depth + 1) + "\n\nevent: delta\ndata: " +
+              testing::nested_json(2) + "\n\nevent: done\ndata: " + testing::nested_json(75'000) + "\n\n"},
+         {"0:delta=[{\"k\":1}]"},
+         false, "the answer ended without a result"},
+        {"data_nested_to_the_limit_is_relayed", &resolve,
+         {"event: activity\ndata: " + testing::nested_json(max_json_depth) + "\n\nevent: done\ndata: {}\n\n"},
+         {"0:activity=" + compact(Json::parse(testing::nested_json(max_json_depth)))},
+         true, "{}"},
         {"two_and_a_half_frames_in_one_chunk", &chat,
          {"event: delta\ndata: {\"t\":1}\n\nevent: delta\ndata: {\"t\":2}\n\nevent: del",
           "ta\ndata: {\"t\":3}\n\nevent: done\ndata: {\"turn\":{}}\n\n"},

@@ -5,6 +5,8 @@
 #include "api/request.hpp"
 #include "auth_fake_app.hpp"
 #include "build_settings.hpp"
+#include "lib/json_read.hpp"
+#include "nested_json.hpp"
 #include "standin/standin.hpp"
 
 namespace vaxel {
@@ -53,6 +55,11 @@ TEST_F(RequestHelpersTest, answers_become_values_or_error_texts) {
          Json::parse(R"({"a":[true,null],"z":1})")},
         {"201 value", "POST", 201, "application/json", "[1,2]", Json::parse("[1,2]")},
         {"trailing garbage", "GET", 200, "application/json", "{} x", parse_failed},
+        {"nested past the limit", "POST", 200, "application/json", testing::nested_json(max_json_depth + 1), parse_failed},
+        {"nested 75,000 levels in an error answer", "GET", 500, "application/json", testing::nested_json(75'000),
+         parse_failed},
+        {"nested to the limit", "GET", 200, "application/json", testing::nested_json(max_json_depth),
+         Json::parse(testing::nested_json(max_json_depth))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

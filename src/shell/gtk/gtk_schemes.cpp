@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "shell/asset_provider.hpp"
+#include "lib/json_read.hpp"
 #include "shell/gtk/gtk_app.hpp"
 
 namespace vaxel::gtk {
@@ -106,8 +107,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     if (body.empty()) {
         args = Json::object();
     } else {
-        Json parsed = Json::parse(body, nullptr, false);
-        if (!parsed.is_discarded()) args = std::move(parsed);
+        args = parse_json(body);
     }
 
     g_object_ref(request);

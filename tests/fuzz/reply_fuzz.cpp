@@ -1,0 +1,22 @@
+// Fuzzes the road of a plain service command's answer: arbitrary bytes through
+// the JSON reader and, when accepted, the reply writer. Besides the sanitizers
+// it checks that the reply is the library's own compact text and reads back as
+// the same value, and that nothing accepted nests past the reader's limit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "api/service_reply.hpp"
+#include "json_depth.hpp"
+#include "lib/json_read.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::optional<vaxel::Json> value = vaxel::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!value) return 0;
+    if (json_depth(*value) > vaxel::max_json_depth) std::abort();
+    const std::string reply = vaxel::write_reply(*value);
+    if (reply != vaxel::compact(*value)) std::abort();
+    if (vaxel::parse_json(reply) != value) std::abort();
+    return 0;
+}
