@@ -49,6 +49,15 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_reload(view);
 }
 
+#if VAXEL_TEST_BUILD
+// The page reports its first painted screen; the start-up benchmark and the
+// whole-program tests wait for this line.
+void on_page_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+    std::printf("page: painted\n");
+    std::fflush(stdout);
+}
+#endif
+
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<GtkApp*>(data)->web_view();
 }
@@ -143,12 +152,19 @@ void GtkApp::deliver_events() {
         batch.swap(pending_events_);
         delivery_scheduled_ = false;
     }
+    // One evaluation for the whole batch: each delivery is a statement of its
+    // own, and the page's deliver() never throws, so a failing listener stops
+    // nothing after it.
+    std::string scripts;
     for (const auto& make_script : batch) {
         const auto script = make_script();
-        if (!script || !web_view_) continue;
-        webkit_web_view_evaluate_javascript(web_view_, script->c_str(), static_cast<gssize>(script->size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        if (!script) continue;
+        scripts += *script;
+        scripts += ";\n";
     }
+    if (scripts.empty() || !web_view_) return;
+    webkit_web_view_evaluate_javascript(web_view_, scripts.c_str(), static_cast<gssize>(scripts.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkApp::focus_main_window() {
@@ -243,6 +259,11 @@ void GtkApp::open_main_window() {
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+#if VAXEL_TEST_BUILD
+    WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(web_view_);
+    g_signal_connect(scripts, "script-message-received::vaxelPainted", G_CALLBACK(on_page_painted), nullptr);
+    webkit_user_content_manager_register_script_message_handler(scripts, "vaxelPainted");
+#endif
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
     const std::string uri = std::string(kPageOrigin) + "/" + config.url;

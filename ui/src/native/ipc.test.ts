@@ -95,6 +95,27 @@ describe("listen_event", () => {
     expect(callback).not.toHaveBeenCalled();
   });
 
+  it("hands a burst delivered in one script to every listener in order, each once, past a listener that throws", async () => {
+    const { register_handler } = await import("./ipc");
+    vi.useFakeTimers();
+    const seen: string[] = [];
+    const first = register_handler((e) => seen.push(`first:${(e as { payload: number }).payload}`));
+    const failing = register_handler((e) => {
+      if ((e as { payload: number }).payload === 1) throw new Error("listener failed");
+    });
+    const last = register_handler((e) => seen.push(`last:${(e as { payload: number }).payload}`));
+    const targets = [first, failing, last].map((handler, i) => ({ handler, id: i + 1 }));
+    // What the native side evaluates for one main-loop turn: one statement per delivery.
+    const script = [0, 1, 2]
+      .map((i) => `window.__VAXEL_IPC__.deliver(${JSON.stringify({ event: "project:chat-delta", payload: i, targets })})`)
+      .join(";\n");
+    new Function(script)();
+    expect(seen).toEqual(["first:0", "last:0", "first:1", "last:1", "first:2", "last:2"]);
+    // The failure is still reported, on its own turn.
+    expect(() => vi.runAllTimers()).toThrow("listener failed");
+    vi.useRealTimers();
+  });
+
   it("delivers channel messages to the handler named by the channel", async () => {
     const { register_handler, unregister_handler } = await import("./ipc");
     const got: unknown[] = [];

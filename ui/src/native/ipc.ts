@@ -43,15 +43,27 @@ export function unregister_handler(id: number): void {
   handlers.delete(id);
 }
 
+// Several deliveries arrive in one script; a listener that throws must not
+// stop the ones after it, so its error is reported on its own.
+function call_handler(fn: HandlerFn | undefined, value: unknown): void {
+  if (!fn) return;
+  try {
+    fn(value);
+  } catch (error) {
+    setTimeout(() => {
+      throw error;
+    });
+  }
+}
+
 function deliver(message: Delivery): void {
   if ("channel" in message) {
-    handlers.get(message.channel)?.(message.message);
+    call_handler(handlers.get(message.channel), message.message);
     return;
   }
   for (const target of message.targets ?? []) {
     // Looked up per target: a callback may unsubscribe another listener.
-    const fn = handlers.get(target.handler);
-    if (fn) fn({ event: message.event, id: target.id, payload: message.payload });
+    call_handler(handlers.get(target.handler), { event: message.event, id: target.id, payload: message.payload });
   }
 }
 
