@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs inside a private desktop session (scripts/with-session). For each
-# program: start to "page: loaded" in milliseconds, then the total PSS in KiB
-# of the program and its WebKitWebProcess and WebKitNetworkProcess, one line
-# "<name> <ms> <kib>" per run. Usage: measure.sh <runs> <name>=<command> ...
+# program: start to "page: painted" (its first painted screen) in milliseconds,
+# then the total PSS in KiB of the program and its WebKitWebProcess and
+# WebKitNetworkProcess, one line "<name> <ms> <kib>" per run, or "<name> FAIL"
+# when the line never came. Usage: measure.sh <runs> <name>=<command> ...
 set -euo pipefail
 runs=$1; shift
 
@@ -37,13 +38,19 @@ for ((i = 0; i < runs; i++)); do
         XDG_RUNTIME_DIR=$run_home/run XDG_DATA_HOME=$run_home/data \
             XDG_CONFIG_HOME=$run_home/config $cmd >"$out" 2>/dev/null &
         pid=$!
-        for _ in $(seq 1 600); do
-            grep -q '^page: loaded' "$out" && break
+        painted=
+        deadline=$((start + 30000000000))
+        while [ "$(date +%s%N)" -lt "$deadline" ]; do
+            grep -q '^page: painted' "$out" && { painted=1; break; }
             sleep 0.005
         done
         end=$(date +%s%N)
-        sleep 2  # let the processes settle before reading memory
-        echo "$name $(((end - start) / 1000000)) $(pss_kib "$pid")"
+        if [ -n "$painted" ]; then
+            sleep 2  # let the processes settle before reading memory
+            echo "$name $(((end - start) / 1000000)) $(pss_kib "$pid")"
+        else
+            echo "$name FAIL"
+        fi
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
         sleep 0.3

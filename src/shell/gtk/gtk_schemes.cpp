@@ -4,11 +4,13 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "shell/asset_provider.hpp"
+#include "build_settings.hpp"
 #include "lib/json_read.hpp"
+#include "shell/asset_provider.hpp"
 #include "shell/gtk/gtk_app.hpp"
 
 namespace vaxel::gtk {
@@ -51,6 +53,11 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     auto answer = serve_asset(app->context().assets, path ? path : "/",
                               csp.empty() ? std::nullopt : std::optional<std::string_view>(csp));
     if (!answer) return finish(request, 404, "text/plain", "not found", {});
+#if VAXEL_TEST_BUILD
+    // The whole-program tests see which of the page's files were asked for, and when.
+    std::printf("page asset: %s\n", path ? path : "/");
+    std::fflush(stdout);
+#endif
     std::string body(answer->body.begin(), answer->body.end());
     if (answer->content_security_policy)
         finish(request, 200, answer->content_type, std::move(body),

@@ -11,6 +11,7 @@ import { SettingsView } from "./SettingsView";
 import { Breadcrumbs } from "./Breadcrumbs";
 import { Rail } from "./Rail";
 import { use_external_links } from "./external_links";
+import { report_first_paint } from "./first_paint";
 import {
   BillingPage,
   DailyBriefPage,
@@ -51,6 +52,11 @@ export function AppShell() {
       }
     };
   }, []);
+
+  const first_screen_shown = state.gate !== "loading";
+  useEffect(() => {
+    if (first_screen_shown) report_first_paint();
+  }, [first_screen_shown]);
 
   const signed_in = state.gate === "signed-in";
 
