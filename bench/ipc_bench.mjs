@@ -16,6 +16,11 @@ import { startApp } from "../tests/e2e/lib/app.mjs";
 const calls = Number(process.env.BENCH_IPC_CALLS ?? 2000);
 const events = Number(process.env.BENCH_IPC_EVENTS ?? 2000);
 
+const rows = ["command round trip, own command", "command round trip, shell command", "events delivered to the page"];
+// One row of the closing table of `make bench` (see scripts/bench.sh).
+const row = (name, floor, measured, ratio, goal) =>
+  console.log(["bench-row", name, floor, measured, ratio.toFixed(2), goal].join("\t"));
+
 const app = await startApp();
 try {
   await app.waitFor("return document.readyState === 'complete'");
@@ -74,6 +79,14 @@ try {
   console.log(`ipc round-trip ratio (shell command): ${(result.shell / result.floor).toFixed(2)}`);
   console.log(`events: ${result.eventsPerSecond.toFixed(0)}/s delivered, floor ${result.floorPerSecond.toFixed(0)}/s`);
   console.log(`events ratio (floor rate / delivered rate): ${(result.floorPerSecond / result.eventsPerSecond).toFixed(2)}`);
+  const ms = (x) => `${f(x)} ms`;
+  const rate = (x) => `${x.toFixed(0)}/s`;
+  row(rows[0], ms(result.floor), ms(result.own), result.own / result.floor, "-");
+  row(rows[1], ms(result.floor), ms(result.shell), result.shell / result.floor, "-");
+  row(rows[2], rate(result.floorPerSecond), rate(result.eventsPerSecond), result.floorPerSecond / result.eventsPerSecond, "1.30");
+} catch (error) {
+  for (const name of rows) console.log(["bench-row", name, "FAILED", String(error).split("\n")[0]].join("\t"));
+  process.exitCode = 1;
 } finally {
   await app.close();
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_row.hpp"
 #include "build_settings.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
@@ -62,6 +63,12 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+std::string fmt_ms(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f ms", ms);
+    return text;
+}
+
 double millis_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -91,6 +98,7 @@ int main(int argc, char** argv) {
     std::vector<vaxel::CommandSpec> rows = vaxel::service_commands();
     vaxel::Dispatcher dispatcher(rows);
 
+    std::string failure;  // the first failure of either road; no ratio is printed then
     // The same request, read whole by the HTTP client and nothing more.
     auto bare = [&]() -> double {
         vaxel::net::HttpRequest request;
@@ -103,7 +111,7 @@ int main(int argc, char** argv) {
         auto start = Clock::now();
         auto response = vaxel::net::http_send(request);
         double ms = millis_since(start);
-        if (!response || response->body.size() != body.size()) std::fprintf(stderr, "bare fetch failed\n");
+        if (!response || response->body.size() != body.size()) failure = "the bare fetch failed";
         return ms;
     };
 
@@ -129,7 +137,7 @@ int main(int argc, char** argv) {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return done; });
         double ms = millis_since(start);
-        if (!answer.ok || answer.json.size() != body.size()) std::fprintf(stderr, "command failed: %.200s\n", answer.json.c_str());
+        if (!answer.ok || answer.json.size() != body.size()) failure = "the command failed: " + answer.json.substr(0, 200);
         return ms;
     };
 
@@ -140,10 +148,15 @@ int main(int argc, char** argv) {
         bare_ms.push_back(bare());
         command_ms.push_back(through_command());
     }
+    const std::string name = "5 MB reply through a command vs a bare fetch";
+    if (!failure.empty()) {
+        print_bench_failure(name, failure);
+        return 1;
+    }
     const double b = median(bare_ms);
     const double c = median(command_ms);
     std::printf("reply size: %.1f MB, runs: %d each (medians)\n", body.size() / (1024.0 * 1024.0), runs);
     std::printf("bare fetch: %.1f ms, through the command: %.1f ms\n", b, c);
-    std::printf("pass-through ratio: %.2f\n", c / b);
+    print_bench_row(name, fmt_ms(b), fmt_ms(c), c / b, "1.50");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_row.hpp"
 #include "build_settings.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatcher.hpp"
@@ -194,8 +195,13 @@ int main(int argc, char** argv) {
     std::printf("  added latency per frame: median %lld us, p99 %lld us   ratio (median) %.2f\n",
                 static_cast<long long>(relayed_median - bare_median), static_cast<long long>(relayed_p99 - bare_p99),
                 static_cast<double>(relayed_median) / static_cast<double>(std::max<std::int64_t>(1, bare_median)));
-    return bare.latencies.size() == static_cast<std::size_t>(frames) &&
-                   relayed.latencies.size() == static_cast<std::size_t>(frames)
-               ? 0
-               : 1;
+    const std::string name = "stream frame latency through the relay (median)";
+    if (bare.latencies.size() != static_cast<std::size_t>(frames) ||
+        relayed.latencies.size() != static_cast<std::size_t>(frames)) {
+        print_bench_failure(name, "frames were lost");
+        return 1;
+    }
+    print_bench_row(name, std::to_string(bare_median) + " us", std::to_string(relayed_median) + " us",
+                    static_cast<double>(relayed_median) / static_cast<double>(std::max<std::int64_t>(1, bare_median)), "-");
+    return 0;
 }

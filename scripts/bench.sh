@@ -1,36 +1,74 @@
 #!/usr/bin/env bash
-# Start-up (process start to the page's load) and memory (PSS of the program
-# and its web processes) of the program, each as a ratio against a bare
-# WebKitGTK window measured in the same run. Usage: scripts/bench.sh [build]
-set -euo pipefail
+# `make bench`: each figure against its floor measured in the same run, ending
+# with one table (name, floor, measured, ratio, goal). A figure over its goal
+# or one that failed says so on its own row; the script itself does not fail.
+# Benchmarks are not tests: `make test` never runs this.
+#   scripts/bench.sh [build]
+set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
-runs=${BENCH_RUNS:-5}
-for exe in "$build/vaxel" "$build/bench/vaxel_bench_bare"; do
-    [ -x "$exe" ] || { echo "bench: missing $exe (build first)" >&2; exit 1; }
-done
-results=$(mktemp)
-trap 'rm -f "$results"' EXIT
-scripts/with-session bench/measure.sh "$runs" "app=$build/vaxel" "bare=$build/bench/vaxel_bench_bare" 2>/dev/null \
-    | grep -E '^(app|bare) ' >"$results"
+runs=${BENCH_RUNS:-7}
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
 
-median() { grep "^$1 " "$results" | awk "{print \$$2}" | sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-app_ms=$(median app 2); bare_ms=$(median bare 2)
-app_kib=$(median app 3); bare_kib=$(median bare 3)
-echo "runs: $runs each (medians)"
-echo "start-up: app ${app_ms} ms, bare window ${bare_ms} ms"
-echo "memory:   app $((app_kib / 1024)) MiB, bare window $((bare_kib / 1024)) MiB (PSS, program + web processes)"
-awk -v a="$app_ms" -v b="$bare_ms" 'BEGIN {printf "start-up ratio: %.2f\n", a / b}'
-awk -v a="$app_kib" -v b="$bare_kib" 'BEGIN {printf "memory ratio:   %.2f\n", a / b}'
+failed_row() { printf 'bench-row\t%s\tFAILED\t%s\n' "$1" "$2" >>"$rows"; }
+# Runs a sub-benchmark, prints its report and keeps its table rows; one that
+# ends without a row gets a failed row under its name.
+collect() {
+    local name=$1 out
+    shift
+    out=$("$@" 2>&1)
+    grep -v '^bench-row' <<<"$out" | sed 's/^/  /'
+    if grep -q '^bench-row' <<<"$out"; then grep '^bench-row' <<<"$out" >>"$rows"; else failed_row "$name" "no result: $(tail -n1 <<<"$out")"; fi
+}
 
-# Further figures, each against its own floor measured in the same run.
+echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+
+echo "--- start-up (process start to the first painted screen) and memory (PSS, program + web processes)"
+startup="start-up to the first painted screen"
+memory="memory at the first screen (PSS)"
+if [ -x "$build/vaxel" ] && [ -x "$build/bench/vaxel_bench_bare" ]; then
+    results=$(scripts/with-session bench/measure.sh "$runs" "app=$build/vaxel" "bare=$build/bench/vaxel_bench_bare" 2>/dev/null |
+        grep -E '^(app|bare) ')
+    echo "$results" | sed 's/^/  /'
+    if echo "$results" | grep -q ' FAIL$' || [ -z "$results" ]; then
+        failed_row "$startup" "a run never printed \"page: painted\""
+        failed_row "$memory" "a run never printed \"page: painted\""
+    else
+        median() { echo "$results" | grep "^$1 " | awk "{print \$$2}" | sort -n |
+            awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+        awk -v a="$(median app 2)" -v b="$(median bare 2)" \
+            'BEGIN {printf "bench-row\t%s\t%d ms\t%d ms\t%.2f\t1.15\n", ARGV[1], b, a, a / b}' "$startup" >>"$rows"
+        awk -v a="$(median app 3)" -v b="$(median bare 3)" \
+            'BEGIN {printf "bench-row\t%s\t%.0f MiB\t%.0f MiB\t%.2f\t1.15\n", ARGV[1], b / 1024, a / 1024, a / b}' \
+            "$memory" >>"$rows"
+    fi
+else
+    failed_row "$startup" "build first: $build/vaxel or the bare window is missing"
+fi
+
 echo "--- command channel (round trip and events per second vs the engine's bare round trip)"
-bench/ipc_bench.sh "$build" || echo "bench: command channel benchmark failed"
-if [ -x "$build/bench/vaxel_bench_service_passthrough" ]; then
-    echo "--- service pass-through (5 MB reply through a command vs a bare fetch)"
-    "$build/bench/vaxel_bench_service_passthrough" || echo "bench: pass-through benchmark failed"
-fi
-if [ -x "$build/bench/vaxel_bench_stream_relay" ]; then
-    echo "--- stream relay (20,000 delta frames through the runner vs a bare reader)"
-    "$build/bench/vaxel_bench_stream_relay" || echo "bench: stream relay benchmark failed"
-fi
+collect "command channel" bench/ipc_bench.sh "$build"
+
+for bench in service_passthrough stream_relay; do
+    echo "--- $bench"
+    if [ -x "$build/bench/vaxel_bench_$bench" ]; then
+        collect "$bench" "$build/bench/vaxel_bench_$bench"
+    else
+        failed_row "$bench" "not built"
+    fi
+done
+
+echo "--- the page's weight (production build in ui/dist)"
+collect "page weight" node bench/page_weight.mjs ui/dist
+
+echo
+echo "machine load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"
+awk -F'\t' '
+    BEGIN { printf "%-52s %14s %14s %8s %8s\n", "figure", "floor", "measured", "ratio", "goal" }
+    $3 == "FAILED" { printf "%-52s FAILED: %s\n", $2, $4; next }
+    {
+        goal = $6 == "-" ? "-" : sprintf("≤ %.2f×", $6)
+        over = ($6 != "-" && $5 + 0 > $6 + 0) ? "   over goal" : ""
+        printf "%-52s %14s %14s %7.2f× %8s%s\n", $2, $3, $4, $5, goal, over
+    }' "$rows"
