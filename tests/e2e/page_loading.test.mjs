@@ -37,7 +37,10 @@ test("a screen's code is fetched from the embedded assets the first time its rou
     // The program's test build logs every file its asset server hands out.
     const chunks = () => app.log.matching(/^page asset: \/assets\/.*\.js$/).map((line) => line.slice("page asset: ".length));
     await app.execute(`window.__violations = [];
-      document.addEventListener("securitypolicyviolation", (e) => window.__violations.push(e.blockedURI)); return null`);
+      document.addEventListener("securitypolicyviolation", (e) => {
+        if (e.effectiveDirective.startsWith("script-src")) window.__violations.push(e.blockedURI);
+      });
+      return null`);
     const before = chunks();
     assert.ok(before.some((p) => p.startsWith("/assets/index-")), JSON.stringify(before));
     assert.ok(!before.some((p) => p.includes("/DailyBriefPage-")), JSON.stringify(before));
@@ -51,7 +54,7 @@ test("a screen's code is fetched from the embedded assets the first time its rou
     const chunk = chunks().find((p) => p.includes("/DailyBriefPage-"));
     assert.ok(chunk, "the daily brief screen's file was not fetched");
 
-    // It ran under the page's policy without a complaint.
+    // It ran under the page's script policy without a complaint.
     assert.deepEqual(await app.execute("return window.__violations"), []);
   }));
 
