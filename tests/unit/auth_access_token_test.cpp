@@ -47,6 +47,17 @@ protected:
         return tokens;
     }
 
+    // Whether the refresh under way has reached the identity provider (it is
+    // recorded on arrival, before a scripted delay), within a generous time.
+    bool token_request_arrived() {
+        for (int i = 0; i < 1000; ++i) {
+            for (const auto& r : server.requests())
+                if (r.path == "/oauth/token") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
     standin::Server server;
     std::unique_ptr<FakeApp> app;
 };
@@ -201,9 +212,9 @@ TEST_F(AccessTokenTest, a_refresh_under_way_at_sign_out_or_a_new_sign_in_stores_
         sign_in(0);
         server.script("POST", "/oauth/token",
                       {.body = R"({"access_token":"late","refresh_token":"late-r","expires_in":3600})",
-                       .delay = std::chrono::milliseconds(400)});
+                       .delay = std::chrono::milliseconds(300)});
         std::thread refresh([&] { EXPECT_EQ(get_access_token(*app).error(), "not signed in"); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(token_request_arrived());
         ASSERT_TRUE(sign_out(*app).has_value());
         const StoredTokens fresh{"new-session", "new-r", 1'700'000'000 + 3600};
         if (c.signs_in_again) {
@@ -226,9 +237,9 @@ TEST_F(AccessTokenTest, a_refresh_under_way_at_sign_out_or_a_new_sign_in_stores_
 
 TEST_F(AccessTokenTest, a_failed_refresh_after_sign_out_ends_no_later_session) {
     sign_in(0);
-    server.script("POST", "/oauth/token", {.status = 400, .body = "{}", .delay = std::chrono::milliseconds(400)});
+    server.script("POST", "/oauth/token", {.status = 400, .body = "{}", .delay = std::chrono::milliseconds(300)});
     std::thread refresh([&] { EXPECT_FALSE(get_access_token(*app).has_value()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(token_request_arrived());
     ASSERT_TRUE(sign_out(*app).has_value());
     const StoredTokens fresh{"new-session", "new-r", 1'700'000'000 + 3600};
     {
