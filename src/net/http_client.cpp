@@ -97,6 +97,8 @@ std::stop_source& quitting() {
     return source;
 }
 
+bool stop_requested(const HttpRequest& request) { return request.stop.stop_requested() || quitting().stop_requested(); }
+
 // State shared with libcurl's callbacks during one exchange.
 struct Exchange {
     const HttpRequest& request;
@@ -114,10 +116,10 @@ struct Exchange {
     bool redirect_refused = false;
     X509_STORE* trust = nullptr;
     bool tls_closed_down = false;  // the server sent its TLS close-down (close_notify)
-
-    bool stop_requested() const { return request.stop.stop_requested() || quitting().stop_requested(); }
-    std::string current_url;  // the address whose answer is being read
+    std::string current_url;       // the address whose answer is being read
     std::uint64_t last_upload_reported = UINT64_MAX;
+
+    bool stop_requested() const { return vaxel::net::stop_requested(request); }
 
     bool deliver_head() {
         head_done = true;
@@ -321,7 +323,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     auto fail_before_head = [&](HttpError::Kind kind, std::vector<std::string> causes) {
         return std::unexpected(HttpError{kind, *url, std::move(causes)});
     };
-    if (request.stop.stop_requested() || quitting().stop_requested()) {
+    if (stop_requested(request)) {
         HttpError error{HttpError::Kind::Request, *url, {"operation was cancelled"}};
         error.cancelled = true;
         return std::unexpected(error);
