@@ -27,10 +27,27 @@ export default defineConfig({
     emptyOutDir: true,
     // The logo stays a file of its own; nothing is inlined as a data URL.
     assetsInlineLimit: 0,
-    // One bundle: no preload helper and no polyfill script.
+    // No preload links and no polyfill script: each file is fetched when imported.
     modulePreload: false,
     target: "es2022",
     sourcemap: false,
+    rolldownOptions: {
+      output: {
+        // The frame's first paint is one file and each screen keeps its own.
+        // What several screens share (kit pieces, dialogs, the payment form)
+        // comes as one file rather than one small file per piece; the markdown
+        // renderer is its own file, fetched only by the screens that show
+        // markdown. Files are stored brotli-compressed one by one, so fewer
+        // small files weigh less.
+        codeSplitting: {
+          groups: [
+            { name: "frame", tags: ["$initial"], priority: 3 },
+            { name: "markdown", test: /node_modules[\\/](marked|dompurify)[\\/]|src[\\/]markdown[\\/]/, priority: 2 },
+            { name: "shared", minShareCount: 2, priority: 1 },
+          ],
+        },
+      },
+    },
   },
   test: {
     environment: "jsdom",
