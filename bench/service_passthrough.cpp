@@ -16,13 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "api/commands.hpp"
+#include "auth/auth_state.hpp"
 #include "bench_row.hpp"
 #include "build_settings.hpp"
-#include "lib/command_table.hpp"
-#include "lib/dispatcher.hpp"
+#include "core/command.hpp"
 #include "net/http_client.hpp"
-#include "shell/headless_app.hpp"
+#include "platform/clock.hpp"
+#include "shell/dispatcher.hpp"
 #include "standin/standin.hpp"
+#include "support/headless_app.hpp"
 
 namespace {
 

@@ -32,4 +32,4 @@ std::string_view build_test_root_pem() {
 }  // namespace vaxel::net
 ]=])
 configure_file(${CMAKE_BINARY_DIR}/generated/ca_bundle.cpp.in ${CMAKE_BINARY_DIR}/generated/ca_bundle.cpp @ONLY)
-target_sources(vaxel_core PRIVATE ${CMAKE_BINARY_DIR}/generated/ca_bundle.cpp)
+target_sources(vaxel_net PRIVATE ${CMAKE_BINARY_DIR}/generated/ca_bundle.cpp)

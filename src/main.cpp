@@ -1,8 +1,9 @@
 // The process's entry: the window shell on GTK, the Linux start-up parts, the
 // page files embedded at build time.
-#include "lib/run.hpp"
+#include "app/linux_start_parts.hpp"
+#include "app/run.hpp"
+#include "platform/clock.hpp"
 #include "platform/linux/gio_opener.hpp"
-#include "platform/linux/linux_platform.hpp"
 #include "platform/linux/secret_service.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/plugin_parts.hpp"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
         .clock = std::make_shared<vaxel::platform::SystemClock>(),
     };
     vaxel::gtk::GtkShell shell(argc, argv, std::move(platform));
-    auto parts = vaxel::platform::linux_start_parts();
+    auto parts = vaxel::linux_start_parts();
     vaxel::gtk::add_native_plugins(parts);
     vaxel::run(shell, std::move(parts), vaxel::embedded_assets);
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/phf.hpp"
+#include "core/phf.hpp"
 
 namespace vaxel::embed {
 

@@ -1,5 +1,5 @@
 #include "api/event_stream.hpp"
-#include "lib/json_read.hpp"
+#include "core/json_read.hpp"
 
 #include <algorithm>
 

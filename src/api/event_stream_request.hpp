@@ -2,9 +2,9 @@
 // Sends one streamed request to the service and reads its event stream to the
 // end, handing intermediate frames to the relay as they arrive.
 #include "api/event_stream.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/json.hpp"
-#include "lib/result.hpp"
+#include "core/app_handle.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

@@ -1,11 +1,12 @@
 // Outside links: opening them in the user's browser, and previews of cited pages.
 #include <fmt/format.h>
 
+#include "api/commands.hpp"
 #include "api/link_preview.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/command_table.hpp"
-#include "lib/reply.hpp"
+#include "core/app_handle.hpp"
+#include "core/reply.hpp"
 #include "net/url.hpp"
+#include "platform/opener.hpp"
 
 namespace vaxel {
 namespace {

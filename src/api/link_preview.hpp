@@ -10,8 +10,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lib/json.hpp"
-#include "lib/result.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_handle.hpp"
-#include "lib/json.hpp"
-#include "lib/result.hpp"
+#include "core/app_handle.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "net/url.hpp"
+#include "platform/save_dialog.hpp"
 
 namespace vaxel {
 namespace {

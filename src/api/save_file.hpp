@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_handle.hpp"
-#include "lib/json.hpp"
-#include "lib/result.hpp"
+#include "core/app_handle.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 #include "net/http_error.hpp"
 
 namespace vaxel {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "api/service_reply.hpp"
-#include "lib/reply.hpp"
+#include "core/reply.hpp"
 
 namespace vaxel {
 namespace {

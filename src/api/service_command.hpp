@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "api/request.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/command_table.hpp"
-#include "lib/json.hpp"
-#include "lib/result.hpp"
+#include "core/app_handle.hpp"
+#include "core/command.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

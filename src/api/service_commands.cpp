@@ -2,6 +2,7 @@
 // whose keys the writer sorts; the rows only say where each value comes from.
 #include <chrono>
 
+#include "api/commands.hpp"
 #include "api/service_command.hpp"
 
 namespace vaxel {

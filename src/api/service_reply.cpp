@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "lib/json_read.hpp"
+#include "core/json_read.hpp"
 
 namespace vaxel {
 namespace {

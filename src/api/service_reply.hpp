@@ -6,7 +6,7 @@
 // many megabytes) that pass through the plain service commands.
 #include <string>
 
-#include "lib/json.hpp"
+#include "core/json.hpp"
 
 namespace vaxel {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "api/commands.hpp"
 #include "api/event_stream_request.hpp"
-#include "lib/command_table.hpp"
-#include "lib/reply.hpp"
+#include "core/reply.hpp"
 
 namespace vaxel {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "api/event_stream.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/json.hpp"
+#include "core/app_handle.hpp"
+#include "core/json.hpp"
 
 namespace vaxel {
 

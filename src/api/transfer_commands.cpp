@@ -4,11 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "api/commands.hpp"
 #include "api/request.hpp"
 #include "api/save_file.hpp"
 #include "api/upload.hpp"
-#include "lib/command_table.hpp"
-#include "lib/reply.hpp"
+#include "core/reply.hpp"
 
 namespace vaxel {
 namespace {

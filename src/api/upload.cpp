@@ -18,6 +18,7 @@
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
 #include "net/url.hpp"
+#include "platform/picked_files.hpp"
 
 namespace vaxel {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_handle.hpp"
-#include "lib/json.hpp"
+#include "core/app_handle.hpp"
+#include "core/json.hpp"
 
 namespace vaxel {
 

@@ -5,11 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "auth/auth_state.hpp"
 #include "auth/records.hpp"
 #include "auth/token_store.hpp"
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
 #include "net/url.hpp"
+#include "platform/clock.hpp"
 
 namespace vaxel {
 namespace {

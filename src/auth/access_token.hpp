@@ -7,9 +7,11 @@
 #include <string_view>
 
 #include "auth/auth_config.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/result.hpp"
+#include "auth/auth_state.hpp"
+#include "core/app_handle.hpp"
+#include "core/result.hpp"
 #include "net/form_urlencoded.hpp"
+#include "platform/clock.hpp"
 
 namespace vaxel {
 

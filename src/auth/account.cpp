@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "lib/json_read.hpp"
 #include "auth/access_token.hpp"
 #include "auth/auth_config.hpp"
+#include "core/json_read.hpp"
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "auth/auth_state.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/json.hpp"
-#include "lib/result.hpp"
+#include "core/app_handle.hpp"
+#include "core/json.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

@@ -3,7 +3,7 @@
 // every call (nothing caches them).
 #include <string>
 
-#include "lib/settings.hpp"
+#include "core/settings.hpp"
 
 namespace vaxel {
 

@@ -1,9 +1,9 @@
 // The sign-in and account commands. None takes an argument from the page.
 #include "auth/account.hpp"
+#include "auth/commands.hpp"
 #include "auth/records.hpp"
 #include "auth/sign_in.hpp"
-#include "lib/command_table.hpp"
-#include "lib/reply.hpp"
+#include "core/reply.hpp"
 
 namespace vaxel {
 namespace {

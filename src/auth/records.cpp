@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "lib/json.hpp"
+#include "core/json.hpp"
 
 namespace vaxel {
 namespace {

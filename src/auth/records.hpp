@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "auth/auth_state.hpp"
-#include "lib/result.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

@@ -5,11 +5,13 @@
 
 #include "auth/access_token.hpp"
 #include "auth/auth_config.hpp"
+#include "auth/auth_state.hpp"
 #include "auth/pkce.hpp"
 #include "auth/token_store.hpp"
 #include "build_settings.hpp"
 #include "net/form_urlencoded.hpp"
 #include "net/url.hpp"
+#include "platform/opener.hpp"
 
 namespace vaxel {
 namespace {

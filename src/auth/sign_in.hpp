@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "auth/records.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/result.hpp"
+#include "core/app_handle.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

@@ -1,6 +1,8 @@
 #include "auth/token_store.hpp"
 
+#include "auth/auth_state.hpp"
 #include "auth/records.hpp"
+#include "platform/credential_store.hpp"
 
 namespace vaxel {
 

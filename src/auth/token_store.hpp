@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "auth/auth_state.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/result.hpp"
+#include "core/app_handle.hpp"
+#include "core/result.hpp"
 
 namespace vaxel {
 

@@ -3,7 +3,7 @@
 // argument, never through a shell.
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "core/result.hpp"
 
 namespace vaxel::platform {
 

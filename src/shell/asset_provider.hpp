@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/phf.hpp"
+#include "core/phf.hpp"
 
 namespace vaxel {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "lib/args.hpp"
-#include "lib/reply.hpp"
+#include "core/args.hpp"
+#include "core/reply.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
 

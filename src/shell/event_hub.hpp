@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/json.hpp"
+#include "core/json.hpp"
 
 namespace vaxel {
 

@@ -1,8 +1,9 @@
 #include "shell/plugin_dialog.hpp"
 
-#include "lib/app_handle.hpp"
-#include "lib/args.hpp"
-#include "lib/reply.hpp"
+#include "core/app_handle.hpp"
+#include "core/args.hpp"
+#include "core/reply.hpp"
+#include "platform/picked_files.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
 

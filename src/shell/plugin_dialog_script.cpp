@@ -1,5 +1,5 @@
+#include "core/json_read.hpp"
 #include "shell/plugin_dialog_script.hpp"
-#include "lib/json_read.hpp"
 
 #if VAXEL_TEST_BUILD
 #include <fstream>

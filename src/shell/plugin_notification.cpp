@@ -1,8 +1,8 @@
 #include "shell/plugin_notification.hpp"
 
-#include "lib/app_handle.hpp"
-#include "lib/args.hpp"
-#include "lib/reply.hpp"
+#include "core/app_handle.hpp"
+#include "core/args.hpp"
+#include "core/reply.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
 
@@ -31,7 +31,7 @@ Result<Message> read_message(const std::optional<Json>& args) {
 
 }  // namespace
 
-void add_notification_plugin(PluginRegistry& registry, std::shared_ptr<Notifier> notifier) {
+void add_notification_plugin(PluginRegistry& registry, std::shared_ptr<platform::Notifier> notifier) {
     registry.add("plugin:notification|is_permission_granted",
                  [](ShellServices&, IpcCall call) { call.respond(ipc_ok(reply_json(true))); });
     registry.add("plugin:notification|request_permission",

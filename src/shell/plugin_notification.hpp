@@ -8,19 +8,12 @@
 #include <memory>
 #include <string_view>
 
-#include "lib/result.hpp"
+#include "platform/notifier.hpp"
 
 namespace vaxel {
 
 class PluginRegistry;
 
-class Notifier {
-public:
-    virtual ~Notifier() = default;
-    // Shows one notification; may block briefly on the session bus.
-    virtual Result<void> notify(std::string_view title, std::string_view body) = 0;
-};
-
-void add_notification_plugin(PluginRegistry& registry, std::shared_ptr<Notifier> notifier);
+void add_notification_plugin(PluginRegistry& registry, std::shared_ptr<platform::Notifier> notifier);
 
 }  // namespace vaxel

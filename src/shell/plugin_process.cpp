@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lib/reply.hpp"
+#include "core/reply.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
 

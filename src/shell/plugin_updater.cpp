@@ -6,9 +6,9 @@
 #include <memory>
 #include <mutex>
 
-#include "lib/app_handle.hpp"
-#include "lib/args.hpp"
-#include "lib/reply.hpp"
+#include "core/app_handle.hpp"
+#include "core/args.hpp"
+#include "core/reply.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
 

@@ -6,7 +6,7 @@
 //     offer named by rid is installed; progress goes to the page's channel
 //     `onEvent` (see update_client.hpp for the messages).
 // One installation at a time: a second request while one runs is refused.
-#include "shell/update_client.hpp"
+#include "update/update_client.hpp"
 
 namespace vaxel {
 

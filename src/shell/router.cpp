@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "lib/dispatcher.hpp"
+#include "shell/dispatcher.hpp"
 #include "shell/permissions.hpp"
 #include "shell/plugin_registry.hpp"
 
@@ -52,8 +52,7 @@ void route(ShellServices& shell, IpcCall call) {
     // The program's own commands need no grant from its own page; from any
     // other origin they go through the table, which names none of them.
     if (!plugin && call.local_origin) {
-        const bool matched = shell.dispatcher ? shell.dispatcher->dispatch(shell.app, std::move(call))
-                                              : dispatch_command(shell.app, std::move(call));
+        const bool matched = shell.commands.dispatch(shell.app, std::move(call));
         // An unmatched call is left untouched by the dispatcher.
         if (!matched) call.respond(ipc_error(command_not_found_text(call.name)));
         return;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_handle.hpp"
+#include "core/app_handle.hpp"
 #include "shell/ipc.hpp"
 
 namespace vaxel {
@@ -17,8 +17,8 @@ struct ShellServices {
     AppHandle& app;
     PluginRegistry& plugins;
     EventHub& events;
-    // The own-command dispatcher; null means the program's command table.
-    const Dispatcher* dispatcher = nullptr;
+    // The program's own commands.
+    const Dispatcher& commands;
 };
 
 // Answers the call exactly once (now or later, from any thread).

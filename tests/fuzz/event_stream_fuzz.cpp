@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "api/event_stream.hpp"
+#include "core/json_read.hpp"
 #include "json_depth.hpp"
-#include "lib/json_read.hpp"
 
 namespace {
 

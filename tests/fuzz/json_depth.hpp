@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "lib/json.hpp"
+#include "core/json.hpp"
 
 inline std::size_t json_depth(const vaxel::Json& value) {
     if (!value.is_structured()) return 0;

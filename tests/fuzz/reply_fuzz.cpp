@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "api/service_reply.hpp"
+#include "core/json_read.hpp"
 #include "json_depth.hpp"
-#include "lib/json_read.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::optional<vaxel::Json> value = vaxel::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));

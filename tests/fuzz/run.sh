@@ -11,8 +11,8 @@ out=$build/fuzz
 
 # target name, then its sources besides the fuzz file
 targets=(
-  "event_stream src/api/event_stream.cpp src/lib/json_read.cpp"
-  "reply src/api/service_reply.cpp src/lib/json_read.cpp"
+  "event_stream src/api/event_stream.cpp src/core/json_read.cpp"
+  "reply src/api/service_reply.cpp src/core/json_read.cpp"
 )
 for target in "${targets[@]}"; do
   read -r name sources <<<"$target"

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/linux/gio_opener.hpp"
+#include "platform/opener.hpp"
 
 namespace vaxel::platform {
 namespace {

@@ -14,8 +14,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "auth/auth_state.hpp"
 #include "auth/records.hpp"
 #include "auth/token_store.hpp"
+#include "platform/credential_store.hpp"
 #include "platform/linux/secret_service.hpp"
 
 namespace vaxel {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "lib/app_context.hpp"
+#include "shell/app_context.hpp"
 
 namespace vaxel {
 extern const EmbeddedAssets test_fixture_assets;

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "lib/args.hpp"
+#include "core/args.hpp"
 
 namespace vaxel {
 namespace {

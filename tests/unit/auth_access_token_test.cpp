@@ -7,11 +7,15 @@
 #include <thread>
 
 #include "auth/access_token.hpp"
+#include "auth/auth_state.hpp"
 #include "auth/records.hpp"
 #include "auth/sign_in.hpp"
 #include "auth_fake_app.hpp"
 #include "build_settings.hpp"
+#include "net/build_service_settings.hpp"
 #include "net/http_client.hpp"
+#include "platform/clock.hpp"
+#include "platform/credential_store.hpp"
 #include "standin/standin.hpp"
 
 namespace vaxel {

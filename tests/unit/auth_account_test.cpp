@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "auth/account.hpp"
+#include "auth/auth_state.hpp"
+#include "auth/commands.hpp"
 #include "auth/sign_in.hpp"
 #include "auth_fake_app.hpp"
 #include "build_settings.hpp"
-#include "lib/command_table.hpp"
+#include "core/command.hpp"
+#include "net/build_service_settings.hpp"
 #include "standin/standin.hpp"
 
 namespace vaxel {

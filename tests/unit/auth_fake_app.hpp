@@ -11,10 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "auth/auth_state.hpp"
 #include "build_settings.hpp"
-#include "lib/app_handle.hpp"
-#include "lib/settings.hpp"
+#include "core/app_handle.hpp"
+#include "core/settings.hpp"
+#include "net/build_service_settings.hpp"
 #include "net/http_client.hpp"
+#include "platform/clock.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/opener.hpp"
 
 namespace vaxel::testing {
 

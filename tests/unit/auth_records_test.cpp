@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "auth/auth_config.hpp"
+#include "auth/auth_state.hpp"
 #include "auth/records.hpp"
 
 namespace vaxel {

@@ -2,14 +2,18 @@
 // exchange against the stand-in identity provider, status and sign-out.
 #include <gtest/gtest.h>
 
+#include "auth/auth_state.hpp"
 #include "auth/pkce.hpp"
 #include "auth/records.hpp"
 #include "auth/sign_in.hpp"
 #include "auth/token_store.hpp"
 #include "auth_fake_app.hpp"
 #include "build_settings.hpp"
+#include "net/build_service_settings.hpp"
 #include "net/form_urlencoded.hpp"
 #include "net/http_client.hpp"
+#include "platform/credential_store.hpp"
+#include "platform/opener.hpp"
 #include "standin/standin.hpp"
 
 namespace vaxel {

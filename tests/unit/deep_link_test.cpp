@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/deep_link.hpp"
-#include "shell/headless_app.hpp"
+#include "app/deep_link.hpp"
+#include "support/headless_app.hpp"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/command_table.hpp"
 #include "dispatch_test_support.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/plugin_registry.hpp"
@@ -18,7 +19,7 @@ protected:
                     [this](std::string_view name, const Json& payload) { emitted.emplace_back(name, payload); }};
     PluginRegistry plugins;
     EventHub events;
-    ShellServices shell{app, plugins, events};
+    ShellServices shell{app, plugins, events, program_dispatcher()};
 
     IpcAnswer call(const std::string& name, const Json& args) {
         AnswerLog log;

@@ -7,8 +7,9 @@
 #include <set>
 #include <thread>
 
-#include "lib/task_pool.hpp"
-#include "platform/memory_credential_store.hpp"
+#include "core/task_pool.hpp"
+#include "platform/credential_store.hpp"
+#include "support/memory_credential_store.hpp"
 
 namespace vaxel {
 namespace {

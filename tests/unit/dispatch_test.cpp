@@ -7,9 +7,10 @@
 #include <set>
 #include <thread>
 
+#include "app/command_table.hpp"
+#include "core/reply.hpp"
 #include "dispatch_test_support.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/reply.hpp"
+#include "shell/dispatcher.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
@@ -86,7 +87,7 @@ protected:
     HeadlessApp app{testing::test_settings(), HeadlessApp::default_platform(), nullptr};
     PluginRegistry plugins;
     EventHub events;
-    ShellServices shell{app, plugins, events, &dispatcher};
+    ShellServices shell{app, plugins, events, dispatcher};
     AnswerLog log;
 
     // Routes a call from the program's own page and waits for its answer.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/headless_app.hpp"
 #include "shell/ipc.hpp"
+#include "support/headless_app.hpp"
 
 namespace vaxel::testing {
 

@@ -7,7 +7,7 @@
 
 #include "api/event_stream.hpp"
 #include "api/stream_commands.hpp"
-#include "lib/json_read.hpp"
+#include "core/json_read.hpp"
 #include "nested_json.hpp"
 
 namespace vaxel {

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "api/commands.hpp"
 #include "api/event_stream_request.hpp"
 #include "api/stream_commands.hpp"
+#include "auth/auth_state.hpp"
 #include "build_settings.hpp"
-#include "lib/args.hpp"
-#include "lib/command_table.hpp"
+#include "core/args.hpp"
+#include "core/command.hpp"
 #include "net/http_client.hpp"
-#include "shell/headless_app.hpp"
+#include "platform/clock.hpp"
 #include "standin/standin.hpp"
+#include "support/headless_app.hpp"
 
 namespace vaxel {
 namespace {

@@ -2,7 +2,7 @@
 // nesting limit falls.
 #include <gtest/gtest.h>
 
-#include "lib/json_read.hpp"
+#include "core/json_read.hpp"
 #include "nested_json.hpp"
 
 namespace vaxel {

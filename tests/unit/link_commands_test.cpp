@@ -4,7 +4,9 @@
 
 #include <chrono>
 
+#include "api/commands.hpp"
 #include "api/link_preview.hpp"
+#include "platform/opener.hpp"
 #include "save_fixture.hpp"
 
 namespace vaxel {

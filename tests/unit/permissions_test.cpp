@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "core/reply.hpp"
 #include "dispatch_test_support.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/reply.hpp"
+#include "shell/dispatcher.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/permissions.hpp"
 #include "shell/plugin_registry.hpp"
@@ -100,7 +100,7 @@ protected:
     HeadlessApp app{testing::test_settings(), HeadlessApp::default_platform(), nullptr};
     PluginRegistry plugins;
     EventHub events;
-    ShellServices shell{app, plugins, events, &dispatcher};
+    ShellServices shell{app, plugins, events, dispatcher};
 
     IpcAnswer route(const std::string& name, bool local = true, const std::string& window = "main") {
         AnswerLog log;

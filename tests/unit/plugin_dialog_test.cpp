@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/picked_files.hpp"
 #include "plugin_test_support.hpp"
 #include "shell/plugin_dialog.hpp"
 #include "shell/plugin_dialog_script.hpp"

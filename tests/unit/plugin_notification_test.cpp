@@ -8,7 +8,7 @@
 namespace vaxel {
 namespace {
 
-class FakeNotifier final : public Notifier {
+class FakeNotifier final : public platform::Notifier {
 public:
     Result<void> notify(std::string_view title, std::string_view body) override {
         std::lock_guard lock(mutex);

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "app/command_table.hpp"
 #include "dispatch_test_support.hpp"
 #include "shell/event_hub.hpp"
-#include "shell/headless_app.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
+#include "support/headless_app.hpp"
 
 namespace vaxel::testing {
 
@@ -31,7 +32,7 @@ struct PluginHarness {
     HeadlessApp app;
     PluginRegistry plugins;
     EventHub events;
-    ShellServices services{app, plugins, events};
+    ShellServices services{app, plugins, events, program_dispatcher()};
 };
 
 }  // namespace vaxel::testing

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "api/request.hpp"
+#include "auth/auth_state.hpp"
 #include "auth_fake_app.hpp"
 #include "build_settings.hpp"
-#include "lib/json_read.hpp"
+#include "core/json_read.hpp"
 #include "nested_json.hpp"
+#include "net/build_service_settings.hpp"
 #include "standin/standin.hpp"
 
 namespace vaxel {

@@ -5,7 +5,9 @@
 #include <csignal>
 #include <thread>
 
+#include "api/commands.hpp"
 #include "api/save_file.hpp"
+#include "auth/auth_state.hpp"
 #include "save_fixture.hpp"
 
 namespace vaxel {

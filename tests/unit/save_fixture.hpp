@@ -16,13 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "auth/auth_state.hpp"
+#include "core/command.hpp"
 #include "dispatch_test_support.hpp"
-#include "lib/command_table.hpp"
-#include "lib/dispatcher.hpp"
 #include "net/trust_anchors.hpp"
+#include "platform/opener.hpp"
 #include "platform/picked_files.hpp"
-#include "shell/headless_app.hpp"
+#include "platform/save_dialog.hpp"
+#include "shell/dispatcher.hpp"
 #include "standin/standin.hpp"
+#include "support/headless_app.hpp"
 
 namespace vaxel::testing {
 

@@ -12,9 +12,9 @@
 #include "api/service_command.hpp"
 #include "api/service_reply.hpp"
 #include "dispatch_test_support.hpp"
-#include "lib/dispatcher.hpp"
 #include "service_request_cases.hpp"
-#include "shell/headless_app.hpp"
+#include "shell/dispatcher.hpp"
+#include "support/headless_app.hpp"
 
 namespace vaxel {
 namespace {

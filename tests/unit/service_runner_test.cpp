@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "build_settings.hpp"
-#include "lib/json.hpp"
+#include "core/json.hpp"
 #include "standin/standin.hpp"
 
 namespace vaxel {

@@ -7,13 +7,15 @@
 #include <future>
 #include <thread>
 
+#include "api/commands.hpp"
 #include "api/service_command.hpp"
+#include "auth/auth_state.hpp"
 #include "dispatch_test_support.hpp"
-#include "lib/dispatcher.hpp"
 #include "net/trust_anchors.hpp"
 #include "service_request_cases.hpp"
-#include "shell/headless_app.hpp"
+#include "shell/dispatcher.hpp"
 #include "standin/standin.hpp"
+#include "support/headless_app.hpp"
 
 namespace vaxel {
 namespace {

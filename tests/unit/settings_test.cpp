@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "lib/settings.hpp"
+#include "core/settings.hpp"
+#include "net/build_service_settings.hpp"
 
 TEST(BuildSettings, service_addresses_are_https_without_trailing_slash) {
     const auto& s = vaxel::build_service_settings();

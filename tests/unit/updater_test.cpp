@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/minisign.hpp"
-#include "shell/semver.hpp"
-#include "shell/update_manifest.hpp"
-#include "shell/update_writer.hpp"
+#include "update/minisign.hpp"
+#include "update/semver.hpp"
+#include "update/update_manifest.hpp"
+#include "update/update_writer.hpp"
 
 namespace fs = std::filesystem;
 using namespace vaxel;

@@ -5,8 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "api/commands.hpp"
 #include "api/service_command.hpp"
 #include "api/upload.hpp"
+#include "auth/auth_state.hpp"
+#include "platform/clock.hpp"
 #include "save_fixture.hpp"
 
 namespace vaxel {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "build_settings.hpp"
-#include "lib/json.hpp"
+#include "core/json.hpp"
 #include "net/url.hpp"
 
 namespace vaxel::net {

@@ -20,12 +20,17 @@
 #include <sstream>
 #include <string>
 
-#include "lib/json.hpp"
-#include "lib/settings.hpp"
+#include "app/command_table.hpp"
+#include "auth/auth_state.hpp"
+#include "core/json.hpp"
+#include "core/settings.hpp"
+#include "net/build_service_settings.hpp"
+#include "platform/clock.hpp"
+#include "platform/save_dialog.hpp"
 #include "shell/event_hub.hpp"
-#include "shell/headless_app.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
+#include "support/headless_app.hpp"
 
 namespace {
 
@@ -134,7 +139,7 @@ int main(int argc, char** argv) {
 
     vaxel::PluginRegistry plugins;
     vaxel::EventHub events;
-    vaxel::ShellServices shell{app, plugins, events};
+    vaxel::ShellServices shell{app, plugins, events, vaxel::program_dispatcher()};
 
     std::string line;
     while (std::getline(std::cin, line)) {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "build_settings.hpp"
-#include "lib/json.hpp"
+#include "core/json.hpp"
 
 namespace standin {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "core/result.hpp"
 #include "platform/scheme_registrar.hpp"
 
 namespace vaxel::platform {

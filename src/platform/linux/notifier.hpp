@@ -6,7 +6,7 @@
 // answers the bus's error text; it never crashes.
 #include <string>
 
-#include "shell/plugin_notification.hpp"
+#include "platform/notifier.hpp"
 
 namespace vaxel::platform {
 

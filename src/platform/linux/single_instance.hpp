@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "lib/result.hpp"
+#include "core/result.hpp"
 
 namespace vaxel::platform {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "build_settings.hpp"
+#include "net/build_service_settings.hpp"
 #include "net/http_client.hpp"
 
 namespace vaxel::gtk {
@@ -81,14 +82,14 @@ std::string app_folder(const char* base, const std::string& identifier) {
 }  // namespace
 
 GtkApp::GtkApp(AppContext context, std::unique_ptr<AuthState> auth, std::vector<std::string> args,
-               ShellOptions options, Platform platform)
+               ShellOptions options, Platform platform, const Dispatcher& commands)
     : context_(std::move(context)),
       auth_(std::move(auth)),
       args_(std::move(args)),
       options_(options),
       settings_(build_service_settings()),
       platform_(std::move(platform)),
-      services_{*this, plugins_, events_} {}
+      services_{*this, plugins_, events_, commands} {}
 
 GtkApp::~GtkApp() {
     workers_.wait_idle();

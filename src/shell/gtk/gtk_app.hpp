@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "lib/run.hpp"
-#include "lib/task_pool.hpp"
+#include "auth/auth_state.hpp"
+#include "core/task_pool.hpp"
+#include "shell/dispatcher.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/plugin_registry.hpp"
 #include "shell/router.hpp"
+#include "shell/shell_app.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -37,7 +39,7 @@ struct ShellOptions {
 class GtkApp final : public AppHandle, public ShellApp {
 public:
     GtkApp(AppContext context, std::unique_ptr<AuthState> auth, std::vector<std::string> args, ShellOptions options,
-           Platform platform);
+           Platform platform, const Dispatcher& commands);
     ~GtkApp() override;
 
     // AppHandle
@@ -118,7 +120,7 @@ public:
     void add_plugin(Plugin plugin) override { plugins_.push_back(std::move(plugin)); }
     void manage_state(std::unique_ptr<AuthState> state) override { auth_ = std::move(state); }
     void set_setup(std::function<Result<void>(ShellApp&)> setup) override { setup_ = std::move(setup); }
-    Result<void> build(AppContext context) override;
+    Result<void> build(AppContext context, const Dispatcher& commands) override;
     int run_event_loop() override;
 
 private:

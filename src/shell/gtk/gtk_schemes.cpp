@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "build_settings.hpp"
-#include "lib/json_read.hpp"
+#include "core/json_read.hpp"
 #include "shell/asset_provider.hpp"
 #include "shell/gtk/gtk_app.hpp"
 

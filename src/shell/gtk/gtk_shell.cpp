@@ -23,11 +23,11 @@ GtkShell::GtkShell(int argc, char** argv, Platform platform) : args_(argv, argv 
 #endif
 }
 
-Result<void> GtkShell::build(AppContext context) {
+Result<void> GtkShell::build(AppContext context, const Dispatcher& commands) {
     g_set_prgname(context.app_config.identifier.c_str());
     g_set_application_name(context.app_config.product_name.c_str());
     app_ = std::make_unique<GtkApp>(std::move(context), auth_ ? std::move(auth_) : std::make_unique<AuthState>(), args_,
-                                    options_, platform_);
+                                    options_, platform_, commands);
     // The plug-ins first, in order: a second copy ends in the first of them,
     // before the display is opened.
     for (auto& plugin : plugins_)

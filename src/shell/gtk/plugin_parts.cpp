@@ -1,6 +1,7 @@
 #include "shell/gtk/plugin_parts.hpp"
 
 #include "platform/linux/notifier.hpp"
+#include "platform/picked_files.hpp"
 #include "shell/gtk/file_dialogs.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/plugin_dialog.hpp"

@@ -2,7 +2,7 @@
 // The native plug-ins of start-up: the dialog (file-open picker, and the save
 // dialog of exports and downloads), process and notification plug-ins in the
 // start-up order, and the updater, which the set-up step adds.
-#include "lib/run.hpp"
+#include "shell/shell_app.hpp"
 
 namespace vaxel::gtk {
 

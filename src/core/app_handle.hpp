@@ -1,0 +1,62 @@
+#pragma once
+// What a command reaches through the running application: the managed sign-in
+// state, the platform services, the event emitter and the worker pools.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "core/json.hpp"
+#include "core/settings.hpp"
+
+namespace vaxel {
+
+struct AuthState;
+
+namespace platform {
+class CredentialStore;
+class Opener;
+class Clock;
+class SaveDialog;
+class PickedFiles;
+}  // namespace platform
+
+struct Platform {
+    std::shared_ptr<platform::CredentialStore> credentials;
+    std::shared_ptr<platform::Opener> opener;
+    std::shared_ptr<platform::Clock> clock;
+    std::shared_ptr<platform::SaveDialog> save_dialog;
+    std::shared_ptr<platform::PickedFiles> picked_files;  // paths the file picker gave the page
+};
+
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    // Sends a named event with a JSON payload to every window; failures are ignored.
+    // Events emitted from one thread reach the page in the order they were emitted.
+    virtual void emit_event(std::string_view name, const Json& payload) = 0;
+    // The same for a record whose members keep their declared order; a window
+    // shell that can deliver ordered payloads overrides this.
+    virtual void emit_record(std::string_view name, const OrderedJson& payload) {
+        emit_event(name, Json::parse(compact(payload)));
+    }
+
+    // Hands one message to the page callback registered under `channel` (a
+    // plug-in's progress channel), in order with events. No-op without a page.
+    virtual void deliver_channel_message(std::uint32_t /*channel*/, const Json& /*message*/) {}
+
+    virtual AuthState& auth_state() = 0;
+    virtual const ServiceSettings& settings() const = 0;
+    virtual Platform& platform() = 0;
+
+    // Asks the window "main" to take the input focus; the outcome is ignored.
+    virtual void focus_main_window() = 0;
+
+    // Starts work on the worker pool and does not wait for it.
+    virtual void spawn_task(std::function<void()> job) = 0;
+    // Runs blocking file or dialog work on the blocking pool and waits for it.
+    virtual void run_blocking(std::function<void()> job) = 0;
+};
+
+}  // namespace vaxel
