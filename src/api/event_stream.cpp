@@ -1,13 +1,12 @@
 #include "api/event_stream.hpp"
 #include "core/json_read.hpp"
+#include "core/utf8.hpp"
 
 #include <algorithm>
 
 namespace vaxel {
 
 namespace {
-
-constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
 
 void append_code_point(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -107,7 +106,7 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
                 bytes_needed_ = 3;
                 code_point_ = b & 0x07;
             } else {
-                out.append(replacement_character);
+                out.append(kReplacementCharacter);
             }
             ++i;
             continue;
@@ -116,7 +115,7 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
             // The sequence so far is one maximal invalid subpart; this byte
             // starts afresh.
             *this = Utf8StreamDecoder{};
-            out.append(replacement_character);
+            out.append(kReplacementCharacter);
             continue;
         }
         lower_ = 0x80;
@@ -131,16 +130,8 @@ void Utf8StreamDecoder::decode(std::string_view bytes, std::string& out) {
 }
 
 void Utf8StreamDecoder::finish(std::string& out) {
-    if (bytes_needed_ != 0) out.append(replacement_character);
+    if (bytes_needed_ != 0) out.append(kReplacementCharacter);
     *this = Utf8StreamDecoder{};
-}
-
-std::string decode_utf8_lossy(std::string_view bytes) {
-    std::string out;
-    Utf8StreamDecoder decoder;
-    decoder.decode(bytes, out);
-    decoder.finish(out);
-    return out;
 }
 
 EventFrame parse_event_frame(std::string_view text, DataRule rule) {
@@ -225,7 +216,7 @@ StreamOutcome finish_event_stream(EventStreamState& state, const EventStreamPara
 
 std::string event_stream_status_error(const EventStreamParams& params, std::string_view status_text,
                                       std::string_view body) {
-    std::string text = decode_utf8_lossy(body);
+    std::string text = utf8_lossy(body);
     std::string prefix = std::string(params.path) + " returned " + std::string(status_text);
     if (params.status_error == StatusErrorForm::StatusAndBody) return prefix + ": " + text;
 

@@ -70,9 +70,6 @@ private:
     unsigned char upper_ = 0xBF;
 };
 
-// Decodes a whole body at once (status-error bodies).
-std::string decode_utf8_lossy(std::string_view bytes);
-
 // Gives the event and data of one frame's text.
 EventFrame parse_event_frame(std::string_view text, DataRule rule);
 

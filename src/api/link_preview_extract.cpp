@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/link_preview.hpp"
+#include "core/utf8.hpp"
 #include "net/url.hpp"
 
 namespace vaxel {
@@ -114,45 +115,9 @@ std::string_view cut_on_char_boundary(std::string_view text, std::size_t limit) 
 }
 
 std::string page_text_from_body(std::string_view body) {
-    // Lossy decoding as a browser does it: each maximal ill-formed subsequence
-    // becomes one U+FFFD.
-    std::string out;
-    out.reserve(std::min(body.size(), kPageTextLimit + 4));
-    std::size_t i = 0;
-    while (i < body.size() && out.size() <= kPageTextLimit) {
-        auto b = static_cast<unsigned char>(body[i]);
-        if (b < 0x80) {
-            out += body[i++];
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            lo = b == 0xE0 ? 0xA0 : 0x80;
-            hi = b == 0xED ? 0x9F : 0xBF;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            lo = b == 0xF0 ? 0x90 : 0x80;
-            hi = b == 0xF4 ? 0x8F : 0xBF;
-        }
-        std::size_t k = 1;
-        if (len > 0) {
-            for (; k < len && i + k < body.size(); ++k) {
-                auto n = static_cast<unsigned char>(body[i + k]);
-                if (n < (k == 1 ? lo : 0x80) || n > (k == 1 ? hi : 0xBF)) break;
-            }
-        }
-        if (len > 0 && k == len) {
-            out.append(body.substr(i, len));
-        } else {
-            out += "\xEF\xBF\xBD";
-        }
-        i += k;
-    }
-    return std::string(cut_on_char_boundary(out, kPageTextLimit));
+    // Only the bytes that can reach the cut are decoded (see kPageReadLimit).
+    const std::string text = utf8_lossy(body.substr(0, kPageReadLimit));
+    return std::string(cut_on_char_boundary(text, kPageTextLimit));
 }
 
 std::string decode_html_entities(std::string_view text) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <random>
 #include <system_error>
@@ -13,6 +12,9 @@
 
 #include <fmt/format.h>
 
+#include "core/file_name.hpp"
+#include "core/percent_decode.hpp"
+#include "core/utf8.hpp"
 #include "net/url.hpp"
 #include "platform/save_dialog.hpp"
 
@@ -84,31 +86,12 @@ Result<std::filesystem::path> file_url_to_path(std::string_view location) {
     if (!url) return std::filesystem::path(std::string(location));
     if (url->scheme != "file" || (url->host && !url->host->empty())) return fail("URL is not a valid path");
     std::string path;
-    for (const auto& segment : url->path) {
-        path += '/';
-        for (std::size_t i = 0; i < segment.size(); ++i) {
-            auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-            if (segment[i] == '%' && i + 2 < segment.size() && hex(segment[i + 1]) && hex(segment[i + 2])) {
-                path += static_cast<char>(std::stoi(segment.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else {
-                path += segment[i];
-            }
-        }
-    }
+    for (const auto& segment : url->path) path += '/' + percent_decode(segment);
     if (path.empty() || path.find('\0') != std::string::npos) return fail("URL is not a valid path");
     return std::filesystem::path(path);
 }
 
-std::string saved_path_text(const std::filesystem::path& path) { return net::utf8_lossy(path.native()); }
-
-std::string bare_file_name(std::string_view suggested) {
-    auto cut = suggested.find_last_of("/\\");
-    std::string name(cut == std::string_view::npos ? suggested : suggested.substr(cut + 1));
-    std::erase(name, '\0');
-    if (name == "." || name == "..") return {};
-    return name;
-}
+std::string saved_path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 
 // ---- ReplacementFile ---------------------------------------------------------
 
@@ -197,7 +180,8 @@ Result<void> run_blocking_task(AppHandle& app, const std::function<void()>& job)
 Result<std::optional<std::string>> pick_save_location(AppHandle& app, std::string_view suggested_name) {
     auto dialog = app.platform().save_dialog;
     if (!dialog) return fail("no save dialog is available");
-    const std::string name = bare_file_name(suggested_name);
+    // Suggested names come from the service, which writes either platform's separators.
+    const std::string name = bare_file_name(suggested_name, "/\\");
     std::optional<std::string> location;
     if (auto ran = run_blocking_task(app, [&] { location = dialog->save_file_dialog(name); }); !ran) {
         return fail(ran.error());
@@ -241,9 +225,7 @@ Result<SaveOutcome> save_exported_file(AppHandle& app, const Json& reply, std::s
 std::optional<std::string> refuse_transfer_address(const ServiceSettings& settings, std::string_view url) {
     auto parsed = net::parse_url(url);
     if (!parsed) return "the address handed out is not a valid URL";
-    if (parsed->scheme == "https") return std::nullopt;
-    if (parsed->scheme == "http" && settings.allow_loopback_http && net::is_loopback_host(parsed->hostname()))
-        return std::nullopt;
+    if (net::is_secure_address(*parsed, settings.allow_loopback_http)) return std::nullopt;
     return fmt::format("the address handed out is not https ({}:)", parsed->scheme);
 }
 

@@ -26,9 +26,6 @@ Result<std::filesystem::path> file_url_to_path(std::string_view location);
 // become U+FFFD.
 std::string saved_path_text(const std::filesystem::path& path);
 
-// The last component of a suggested name: no folders, never "." or "..".
-std::string bare_file_name(std::string_view suggested);
-
 // A file written beside its target and renamed over it only once complete, so
 // a failed write never destroys what it replaces. Errors are the system's texts.
 class ReplacementFile {

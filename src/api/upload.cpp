@@ -15,9 +15,9 @@
 
 #include "api/request.hpp"
 #include "api/save_file.hpp"
+#include "core/utf8.hpp"
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
-#include "net/url.hpp"
 #include "platform/picked_files.hpp"
 
 namespace vaxel {
@@ -127,8 +127,6 @@ std::optional<std::string> put_upload_bytes(AppHandle& app, const std::string& u
     }
     return std::nullopt;
 }
-
-bool is_valid_utf8(std::string_view text) { return net::utf8_lossy(text) == text; }
 
 }  // namespace
 

@@ -8,9 +8,9 @@
 #include "auth/auth_state.hpp"
 #include "auth/records.hpp"
 #include "auth/token_store.hpp"
+#include "core/utf8.hpp"
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
-#include "net/url.hpp"
 #include "platform/clock.hpp"
 
 namespace vaxel {
@@ -104,7 +104,7 @@ Result<StoredTokens> request_tokens(AppHandle& app, const AuthConfig& config, co
     if (!answer) return fail("token request failed: " + net::http_error_text(answer.error()));
     if (answer->status < 200 || answer->status > 299) {
         // The body as text, exactly as received; one that could not be read whole counts as empty.
-        std::string body = answer->body_error ? std::string() : net::utf8_lossy(answer->body);
+        std::string body = answer->body_error ? std::string() : utf8_lossy(answer->body);
         return fail(fmt::format("token endpoint returned {}: {}", net::http_status_text(answer->status), body));
     }
     const std::string parse_failed = "token response parse failed: " + net::http_error_text(net::body_error());

@@ -10,6 +10,9 @@
 
 #include <fmt/format.h>
 
+#include "core/percent_decode.hpp"
+#include "core/utf8.hpp"
+
 namespace vaxel::net {
 namespace {
 
@@ -49,66 +52,6 @@ void percent_encode(std::string& out, unsigned char c, EncodeSet set) {
         out += static_cast<char>(c);
     }
 }
-
-std::string percent_decode(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '%' && i + 2 < in.size() && is_hex(in[i + 1]) && is_hex(in[i + 2])) {
-            out += static_cast<char>(hex_value(in[i + 1]) * 16 + hex_value(in[i + 2]));
-            i += 2;
-        } else {
-            out += in[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string utf8_lossy(std::string_view in) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        auto b = static_cast<unsigned char>(in[i]);
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b < 0x80) {
-            out += in[i++];
-            continue;
-        } else if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        }
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        std::size_t j = 1;
-        for (; j < len && i + j < in.size(); ++j) {
-            auto n = static_cast<unsigned char>(in[i + j]);
-            unsigned char l = j == 1 ? lo : 0x80, h = j == 1 ? hi : 0xBF;
-            if (n < l || n > h) break;
-        }
-        if (j == len) {
-            out.append(in.substr(i, len));
-        } else {
-            out += "\xEF\xBF\xBD";
-        }
-        i += j;
-    }
-    return out;
-}
-
-namespace {
 
 bool is_forbidden_host_code_point(int c) {
     switch (c) {
@@ -540,6 +483,11 @@ Result<std::string> parse_host(std::string_view input, bool opaque) {
 }
 
 bool is_loopback_host(std::string_view host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
+
+bool is_secure_address(const Url& url, bool allow_loopback_http) {
+    if (url.scheme == "https") return true;
+    return url.scheme == "http" && allow_loopback_http && is_loopback_host(url.hostname());
+}
 
 Result<Url> parse_url(std::string_view raw_input, const Url* base) {
     const std::string in = preprocess(raw_input);

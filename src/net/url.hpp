@@ -41,15 +41,16 @@ struct Url {
 // Whether a serialised host names this machine: "127.0.0.1", "localhost" or "[::1]".
 bool is_loopback_host(std::string_view host);
 
+// Whether the program's own traffic may go to `url`: https, or plain http to a
+// loopback host when `allow_loopback_http` (test builds).
+bool is_secure_address(const Url& url, bool allow_loopback_http);
+
 // Parses `input` against an optional base URL. Fails with a short reason.
 Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
 // The host parser alone (special-scheme rules unless `opaque`), answering the
 // serialised host.
 Result<std::string> parse_host(std::string_view input, bool opaque = false);
-
-// UTF-8 with every maximal ill-formed subsequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 // True for the schemes with a fixed meaning in the Standard (http, https, ws,
 // wss, ftp, file).

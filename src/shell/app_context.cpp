@@ -10,7 +10,7 @@ namespace vaxel {
 namespace {
 
 constexpr std::string_view kProductName = "Vaxel";
-constexpr std::string_view kVersion = "0.1.13";
+constexpr std::string_view kVersion = VAXEL_VERSION;
 
 // Directive by directive, in this order; {} are the hosts, each an https origin.
 constexpr std::string_view kPolicyTemplate =
@@ -125,7 +125,7 @@ AppContext build_app_context(const EmbeddedAssets& assets) {
     };
     PackageInfo package{
         .name = std::string(kProductName),
-        .version = parse_semver(kVersion).value(),  // a constant that parses
+        .version = parse_semver(kVersion).value(),  // CMake writes it as major.minor.patch
         .authors = std::string(kProductName),
         .description = VAXEL_PACKAGE_DESCRIPTION,
         .package_name = VAXEL_PACKAGE_NAME,

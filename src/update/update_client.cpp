@@ -86,8 +86,7 @@ UpdaterSettings updater_settings(const OrderedJson& plugin_settings, std::string
 Result<void> check_update_url(std::string_view url, bool allow_loopback_http) {
     auto parsed = net::parse_url(url);
     if (!parsed) return fail("the update address is not a valid URL: " + std::string(url));
-    if (parsed->scheme == "https") return {};
-    if (parsed->scheme == "http" && allow_loopback_http && net::is_loopback_host(parsed->hostname())) return {};
+    if (net::is_secure_address(*parsed, allow_loopback_http)) return {};
     return fail("the update address must use https: " + std::string(url));
 }
 

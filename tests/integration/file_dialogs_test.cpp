@@ -132,12 +132,7 @@ TEST_F(GtkDialogs, cancelling_answers_nothing_and_the_save_dialog_proposes_a_bar
     EXPECT_EQ(saved.get(), (dir / "Report Q3.docx").string());
 }
 
-TEST(GtkDialogNames, suggested_names_and_extension_patterns) {
-    const std::pair<const char*, const char*> names[] = {
-        {"Report.docx", "Report.docx"}, {"a/b/Report.pdf", "Report.pdf"}, {"../x.md", "x.md"},
-        {"dir/", ""},                   {"..", ""},                       {"name with \\ backslash", "name with \\ backslash"},
-    };
-    for (const auto& [in, out] : names) EXPECT_EQ(bare_file_name(in), out) << in;
+TEST(GtkDialogNames, extension_patterns_match_any_letter_case) {
     EXPECT_EQ(extension_pattern("pdf"), "*.[pP][dD][fF]");
     EXPECT_EQ(extension_pattern("7z"), "*.7[zZ]");
 }

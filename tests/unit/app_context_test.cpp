@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "build_settings.hpp"
 #include "shell/app_context.hpp"
 
 namespace vaxel {
@@ -27,7 +28,7 @@ TEST(AppContext, holds_the_one_window_and_the_product_identity) {
     const auto context = vaxel::build_app_context(vaxel::test_fixture_assets);
     const auto& config = context.app_config;
     EXPECT_EQ(config.product_name, "Vaxel");
-    EXPECT_EQ(config.version, "0.1.13");
+    EXPECT_EQ(config.version, VAXEL_VERSION);  // the build's one version
     EXPECT_EQ(config.identifier, "com.vaxel.client");  // names stored credentials and data: must not change
 
     ASSERT_EQ(config.windows.size(), 1u);
@@ -46,7 +47,7 @@ TEST(AppContext, holds_the_one_window_and_the_product_identity) {
     EXPECT_EQ(w.title_bar_style, vaxel::TitleBarStyle::Overlay);
 
     EXPECT_EQ(context.package_info.name, "Vaxel");
-    EXPECT_EQ(context.package_info.version, (vaxel::SemVer{0, 1, 13, {}}));
+    EXPECT_EQ(context.package_info.version, vaxel::parse_semver(config.version).value());
     EXPECT_EQ(context.package_info.description.size(), 24u);
     EXPECT_EQ(context.package_info.package_name.size(), 11u);
 

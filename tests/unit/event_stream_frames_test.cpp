@@ -275,7 +275,6 @@ TEST(Utf8StreamDecoder, decodes_whole_and_at_every_split_alike) {
         {std::string("\x00", 1), std::string("\x00", 1)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(decode_utf8_lossy(c.bytes), c.text) << c.bytes;
         for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
             Utf8StreamDecoder decoder;
             std::string out;

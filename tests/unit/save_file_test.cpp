@@ -71,19 +71,6 @@ TEST(SaveFilePieces, file_url_to_path_cases) {
     }
 }
 
-TEST(SaveFilePieces, suggested_names_are_bare_file_names) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Research Export", "Research Export"},
-        {"../../.bashrc", ".bashrc"},
-        {"/etc/passwd", "passwd"},
-        {"..\\..\\evil.docx", "evil.docx"},
-        {"..", ""},
-        {"reports/", ""},
-        {"", ""},
-    };
-    for (const auto& [in, out] : cases) EXPECT_EQ(bare_file_name(in), out) << in;
-}
-
 TEST(SaveFilePieces, saved_path_text_replaces_bytes_that_are_not_text) {
     EXPECT_EQ(saved_path_text(fs::path("/tmp/a\xFF" "b.pdf")), "/tmp/a\xEF\xBF\xBD" "b.pdf");
 }
@@ -161,7 +148,7 @@ TEST_F(SaveCommandsTest, each_export_saves_its_file_with_its_request_body) {
     for (const auto& c : cases) {
         server.clear_requests();
         const auto target = dir / ("out" + std::to_string(n++));
-        script_export(c.path, {{"base64", "aGVsbG8="}, {"filename", "../Quarterly.pdf"}});
+        script_export(c.path, {{"base64", "aGVsbG8="}, {"filename", "../..\\Quarterly.pdf"}});
         script_export(c.path, {{"base64", "aGVsbG8="}, {"filename", 7}});
         dialog->answer(target.string());
         dialog->answer(std::nullopt);

@@ -11,22 +11,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/utf8.hpp"
+
 namespace vaxel::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xe ? 3 : (c >> 3) == 0x1e ? 4 : 0;
-        if (len == 0 || i + len > text.size()) return false;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return false;
-        i += len;
-    }
-    return true;
-}
 
 bool valid_scheme(std::string_view scheme) {
     if (scheme.empty() || !(scheme[0] >= 'a' && scheme[0] <= 'z')) return false;
@@ -82,7 +72,7 @@ fs::path env_folder(const char* name, const char* fallback_below_home) {
 Result<std::string> desktop_exec_line(const fs::path& executable) {
     const std::string path = executable.string();
     if (!executable.is_absolute()) return fail("the executable's path is not absolute: " + path);
-    if (!valid_utf8(path)) return fail("the executable's path is not UTF-8");
+    if (!is_valid_utf8(path)) return fail("the executable's path is not UTF-8");
     std::string quoted = "\"";
     for (const char c : path) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 
+#include "core/file_name.hpp"
 #include "shell/plugin_dialog_script.hpp"
 
 namespace vaxel::gtk {
@@ -114,13 +115,6 @@ bool on_main_thread_now() { return g_main_context_is_owner(g_main_context_defaul
 
 }  // namespace
 
-std::string bare_file_name(std::string_view suggested) {
-    const auto slash = suggested.rfind('/');
-    std::string name(slash == std::string_view::npos ? suggested : suggested.substr(slash + 1));
-    if (name == "." || name == "..") name.clear();
-    return name;
-}
-
 std::string extension_pattern(std::string_view extension) {
     std::string pattern = "*.";
     for (const char c : extension) {
@@ -165,7 +159,8 @@ Result<std::vector<std::string>> GtkFileDialogs::open_file_dialog(const OpenDial
 
 std::optional<std::string> GtkFileDialogs::save_file_dialog(std::string_view suggested_name) {
     if (on_main_thread_now()) return std::nullopt;
-    const std::string name = bare_file_name(suggested_name);
+    // Only "/" separates here: a backslash is an ordinary character of a Linux file name.
+    const std::string name = bare_file_name(suggested_name, "/");
     return on_main_thread<std::optional<std::string>>([name](std::function<void(std::optional<std::string>)> answer) {
         GtkFileChooserNative* dialog =
             gtk_file_chooser_native_new("Save", parent_window(), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);

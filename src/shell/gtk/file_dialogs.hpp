@@ -19,10 +19,6 @@ public:
     std::optional<std::string> save_file_dialog(std::string_view suggested_name) override;
 };
 
-// A suggested name as a bare file name: the text after the last "/", and
-// nothing for "." or "..".
-std::string bare_file_name(std::string_view suggested);
-
 // Glob patterns for one extension in any letter case: "pdf" → "*.[pP][dD][fF]".
 std::string extension_pattern(std::string_view extension);
 

@@ -10,6 +10,7 @@
 
 #include "build_settings.hpp"
 #include "core/json_read.hpp"
+#include "core/percent_decode.hpp"
 #include "shell/asset_provider.hpp"
 #include "shell/gtk/gtk_app.hpp"
 
@@ -38,16 +39,16 @@ void finish(WebKitURISchemeRequest* request, int status, std::string_view conten
     g_object_unref(response);
 }
 
-// Only the page's own host is served.
-bool for_page_host(WebKitURISchemeRequest* request) {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
+// Whether an address is on the page's own origin (its scheme and host).
+bool same_origin(const char* uri) {
     const std::string prefix = std::string(kPageOrigin) + "/";
     return uri && (std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 || std::strcmp(uri, kPageOrigin) == 0);
 }
 
 void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* app = static_cast<GtkApp*>(data);
-    if (!for_page_host(request)) return finish(request, 404, "text/plain", "not found", {});
+    // Only the page's own host is served.
+    if (!same_origin(webkit_uri_scheme_request_get_uri(request))) return finish(request, 404, "text/plain", "not found", {});
     const char* path = webkit_uri_scheme_request_get_path(request);
     const auto& csp = app->context().app_config.security.csp;
     auto answer = serve_asset(app->context().assets, path ? path : "/",
@@ -64,19 +65,6 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
                {{"Content-Security-Policy", *answer->content_security_policy}});
     else
         finish(request, 200, answer->content_type, std::move(body), {});
-}
-
-std::string percent_decoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && g_ascii_isxdigit(text[i + 1]) && g_ascii_isxdigit(text[i + 2])) {
-            out.push_back(static_cast<char>(g_ascii_xdigit_value(text[i + 1]) * 16 + g_ascii_xdigit_value(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
 }
 
 std::string read_body(WebKitURISchemeRequest* request) {
@@ -108,7 +96,7 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     if (app->quitting()) return finish(request, 503, "text/plain", "the program is closing", {allow_origin});
 
     const char* path = webkit_uri_scheme_request_get_path(request);
-    std::string name = percent_decoded(path && *path == '/' ? path + 1 : (path ? path : ""));
+    std::string name = percent_decode(path && *path == '/' ? path + 1 : (path ? path : ""));
     const std::string body = read_body(request);
     std::optional<Json> args;
     if (body.empty()) {
@@ -135,11 +123,6 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
             },
     };
     route_ipc_call(app->services(), std::move(call));
-}
-
-bool same_origin(const char* uri) {
-    const std::string prefix = std::string(kPageOrigin) + "/";
-    return uri && (std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 || std::strcmp(uri, kPageOrigin) == 0);
 }
 
 bool web_address(const char* uri) {
