@@ -7,6 +7,7 @@
 #include "auth/access_token.hpp"
 #include "auth/auth_config.hpp"
 #include "core/json_read.hpp"
+#include "core/white_space.hpp"
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
 
@@ -41,40 +42,11 @@ std::expected<JsonAnswer, std::pair<ReadFailure, net::HttpError>> get_json(AppHa
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
-// Decodes one UTF-8 character at `i`; invalid bytes count as a one-byte non-space.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
-    auto b = static_cast<unsigned char>(s[i]);
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-    if (b < 0x80) {
-        len = 1;
-        return b;
-    }
-    if ((b & 0xE0) == 0xC0 && cont(1)) {
-        len = 2;
-        return ((b & 0x1F) << 6) | (s[i + 1] & 0x3F);
-    }
-    if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-        len = 3;
-        return ((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-    }
-    if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-        len = 4;
-        return ((b & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-    }
-    len = 1;
-    return 0xFFFD;
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // The member's trimmed text when it is a string that is not blank.
 std::optional<std::string> counted(const Json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
-    std::string text = trim_unicode_whitespace(it->get_ref<const std::string&>());
+    std::string text(trim_white_space(it->get_ref<const std::string&>()));
     if (text.empty()) return std::nullopt;
     return text;
 }
@@ -93,24 +65,6 @@ bool bool_member(const Json& object, const char* key) {
 OrderedJson text_or_null(const std::optional<std::string>& text) { return text ? OrderedJson(*text) : OrderedJson(nullptr); }
 
 }  // namespace
-
-std::string trim_unicode_whitespace(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t len = 1;
-        if (!is_white_space(decode_at(text, begin, len))) break;
-        begin += len;
-    }
-    // Walk forward, remembering where the last non-space character ends.
-    std::size_t end = begin;
-    for (std::size_t i = begin; i < text.size();) {
-        std::size_t len = 1;
-        char32_t c = decode_at(text, i, len);
-        i += len;
-        if (!is_white_space(c)) end = i;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
 
 UserProfile profile_from_userinfo(const Json& answer) {
     UserProfile profile;

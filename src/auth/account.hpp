@@ -36,7 +36,4 @@ Result<UserProfile> user_profile(AppHandle& app);
 // The service's "/v1/session" answer.
 Result<SessionInfo> whoami(AppHandle& app);
 
-// Removes leading and trailing Unicode White_Space characters.
-std::string trim_unicode_whitespace(std::string_view text);
-
 }  // namespace vaxel

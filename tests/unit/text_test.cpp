@@ -7,6 +7,7 @@
 #include "core/file_name.hpp"
 #include "core/percent_decode.hpp"
 #include "core/utf8.hpp"
+#include "core/white_space.hpp"
 
 namespace vaxel {
 namespace {
@@ -70,6 +71,27 @@ TEST(Utf8, well_formed_text_passes_and_each_maximal_ill_formed_part_is_one_repla
         EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
         EXPECT_EQ(is_valid_utf8(c.bytes), c.bytes == c.lossy) << c.bytes;
     }
+}
+
+TEST(WhiteSpace, unicode_white_space_is_trimmed_from_both_ends_and_nothing_else) {
+    const struct {
+        std::string text;
+        std::string trimmed;
+    } cases[] = {
+        {"  a b  ", "a b"},
+        {"\t\n\v\f\r x \r\n", "x"},
+        {"\xC2\x85\xC2\xA0x\xE3\x80\x80\xE2\x80\xA8", "x"},  // U+0085, U+00A0, U+3000, U+2028
+        {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // U+200B is not White_Space
+        {"\xE1\x9A\x80\xE2\x80\x8A\xE2\x80\xAF\xE2\x81\x9F", ""},  // U+1680, U+200A, U+202F, U+205F
+        {"", ""},
+        {" \xC2\xA0 ", ""},
+        {" \xC0\xA0", "\xC0\xA0"},  // an overlong space is not a space
+        {"\xA0 x \xA0", "\xA0 x \xA0"},  // nor is a stray continuation byte
+        {" \xE3\x80", "\xE3\x80"},        // nor half of U+3000
+        {"\xE3\x80 ", "\xE3\x80"},
+        {"x\xC3\xA9\xE3\x80\x80", "x\xC3\xA9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
 }
 
 TEST(BareFileName, keeps_the_last_component_and_never_a_folder) {
