@@ -1,7 +1,7 @@
 // The compiled-in configuration: window, policy, plug-in settings, package.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <utility>
 
 #include "build_settings.hpp"
 #include "shell/app_context.hpp"
@@ -51,10 +51,21 @@ TEST(AppContext, holds_the_one_window_and_the_product_identity) {
     EXPECT_EQ(context.package_info.description.size(), 24u);
     EXPECT_EQ(context.package_info.package_name.size(), 11u);
 
-    ASSERT_EQ(context.default_window_icon.size(), 32u * 32u * 4u);
-    const auto opaque = std::count_if(context.default_window_icon.begin() + 3, context.default_window_icon.end(),
-                                      [i = 0](unsigned char) mutable { return i++ % 4 == 0; });
-    EXPECT_GT(opaque, 0);
+    // The icon: a tile with rounded corners, each pixel either fully opaque or fully clear.
+    const auto icon = context.default_window_icon;
+    ASSERT_EQ(icon.size(), 32u * 32u * 4u);
+    const auto alpha = [&](std::size_t x, std::size_t y) { return int{icon[(y * 32 + x) * 4 + 3]}; };
+    std::size_t opaque = 0;
+    for (std::size_t y = 0; y < 32; ++y)
+        for (std::size_t x = 0; x < 32; ++x) {
+            EXPECT_TRUE(alpha(x, y) == 0 || alpha(x, y) == 255) << x << "," << y;
+            opaque += alpha(x, y) == 255;
+        }
+    for (const auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
+    for (const auto [x, y] : {std::pair{16, 16}, {0, 16}, {31, 16}, {16, 0}, {16, 31}})
+        EXPECT_EQ(alpha(x, y), 255) << x << "," << y;
+    EXPECT_GT(opaque, 32u * 32u * 9 / 10);  // only the four rounded corners are clear
+    EXPECT_LT(opaque, 32u * 32u);
     // The context serves the record it was given.
     EXPECT_TRUE(context.assets.get("/index.html"));
 }

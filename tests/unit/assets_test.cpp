@@ -2,14 +2,19 @@
 // page's origin, the policy header and the script hashes. The fixture folder
 // tests/unit/asset_fixture is embedded by the real build step (config/embed).
 #include <gmock/gmock.h>
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "../../config/embed/chd.hpp"
+#include "build_settings.hpp"
 #include "shell/asset_provider.hpp"
 
 namespace vaxel {
@@ -32,6 +37,22 @@ std::string sha256_source(std::string_view bytes) {
 }
 
 std::string text_of(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::vector<unsigned char> file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One-shot brotli decoding, independent of the provider's streaming reader;
+// empty when the bytes are not a brotli stream of at most `size` bytes.
+std::vector<unsigned char> brotli_inflate(vaxel::AssetBytes stored, std::size_t size) {
+    std::vector<unsigned char> out(size);
+    std::size_t out_size = out.size();
+    if (BrotliDecoderDecompress(stored.size(), stored.data(), &out_size, out.data()) != BROTLI_DECODER_RESULT_SUCCESS)
+        return {};
+    out.resize(out_size);
+    return out;
+}
 
 std::vector<std::string> sources_of(const std::vector<CspHash>& hashes) {
     std::vector<std::string> out;
@@ -174,10 +195,20 @@ TEST(AssetProvider, iter_yields_every_file_compressed) {
     std::vector<std::string> keys;
     for (const auto& [key, stored] : all) {
         keys.emplace_back(key);
+        // Stored as a brotli stream that inflates, on its own, to the file in the folder...
+        const auto original = file_bytes(std::string(VAXEL_SOURCE_DIR) + "/tests/unit/asset_fixture" + std::string(key));
+        ASSERT_FALSE(original.empty()) << key;
+        EXPECT_NE(text_of({stored.begin(), stored.end()}), text_of(original)) << key << " is stored as it is";
+        EXPECT_EQ(brotli_inflate(stored, original.size()), original) << key;
+        // ...and served as that file.
         const auto served = fixture().get(key);
         ASSERT_TRUE(served) << key;
-        if (key.ends_with(".html")) EXPECT_LT(stored.size(), served->size() + 32) << key;
+        EXPECT_EQ(*served, original) << key;
     }
+    // A page with repeated text takes less room stored than served.
+    const auto index = std::ranges::find(all, std::string_view("/index.html"), [](const auto& e) { return e.first; });
+    ASSERT_NE(index, all.end());
+    EXPECT_LT(index->second.size(), fixture().get("/index.html")->size() * 3 / 4);
     EXPECT_THAT(keys, testing::UnorderedElementsAre("/index.html", "/about.html", "/docs/index.html", "/notes file.txt",
                                                     "/assets/app-1a2b3c4d.js", "/assets/chunk-9f8e7d6c.js",
                                                     "/assets/style-5e6f7a8b.css", "/assets/logo-0c0c0c0c.png",
