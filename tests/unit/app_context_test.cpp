@@ -61,8 +61,8 @@ TEST(AppContext, holds_the_one_window_and_the_product_identity) {
             EXPECT_TRUE(alpha(x, y) == 0 || alpha(x, y) == 255) << x << "," << y;
             opaque += alpha(x, y) == 255;
         }
-    for (const auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
-    for (const auto [x, y] : {std::pair{16, 16}, {0, 16}, {31, 16}, {16, 0}, {16, 31}})
+    for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{16, 16}, {0, 16}, {31, 16}, {16, 0}, {16, 31}})
         EXPECT_EQ(alpha(x, y), 255) << x << "," << y;
     EXPECT_GT(opaque, 32u * 32u * 9 / 10);  // only the four rounded corners are clear
     EXPECT_LT(opaque, 32u * 32u);

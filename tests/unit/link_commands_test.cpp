@@ -1,8 +1,10 @@
 // Opening outside links and fetching previews of cited pages (against the stand-in).
+#include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "api/commands.hpp"
 #include "api/link_preview.hpp"
@@ -18,6 +20,26 @@ class FailingOpener final : public platform::Opener {
 public:
     Result<void> open_url(std::string_view) override { return fail("no application handles this: launch failed"); }
 };
+
+// The whole standard output of a program run to its end; a failed start or
+// exit fails the test.
+std::string output_of(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    gchar* out = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status,
+                      &error) ||
+        !g_spawn_check_wait_status(status, &error)) {
+        ADD_FAILURE() << args[0] << ": " << (error ? error->message : "failed");
+        if (error) g_error_free(error);
+    }
+    std::string text = out ? out : "";
+    g_free(out);
+    return text;
+}
 
 class LinkCommandsTest : public testing::TransferFixture {
 protected:
@@ -159,18 +181,16 @@ TEST_F(LinkCommandsTest, a_page_without_title_or_description_says_so) {
 }
 
 TEST_F(LinkCommandsTest, a_huge_body_is_read_only_as_far_as_the_cut) {
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    // Fetched in a fresh process: this one's peak already holds what earlier tests used.
     const auto start = std::chrono::steady_clock::now();
-    Json record = preview(page("/pages/huge?mb=50"));
+    const Json probe = Json::parse(output_of({VAXEL_LINK_PREVIEW_PEAK_PROGRAM, page("/pages/huge?mb=50")}), nullptr, false);
     const auto took = std::chrono::steady_clock::now() - start;
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    ASSERT_TRUE(probe.is_object() && probe.contains("peak_growth_kib")) << probe;
 
-    EXPECT_EQ(record["title"], "A very large page");
+    EXPECT_EQ(probe["preview"]["title"], "A very large page");
     EXPECT_LT(took, 5s);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024) << "peak memory grew by more than 16 MB (KiB: "
-                                                              << after.ru_maxrss - before.ru_maxrss << ")";
+    const long growth_kib = probe["peak_growth_kib"];
+    EXPECT_LT(growth_kib, 16 * 1024) << "peak memory grew by more than 16 MB (KiB: " << growth_kib << ")";
 
     // A body labelled as compressed is not inflated: it is read raw and cut.
     Json gz = preview(page("/pages/gzip"));

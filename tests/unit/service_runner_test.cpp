@@ -108,8 +108,9 @@ private:
 };
 
 TEST(ServiceRunner, one_research_run_from_preflight_to_reports) {
-    const std::string runner_path = std::string(VAXEL_BINARY_DIR) + "/tools/cmd/vaxel-cmd";
-    if (!std::filesystem::exists(runner_path)) GTEST_SKIP() << "vaxel-cmd is not built";
+    // The unit tests' build builds the runner first; a missing runner is a failure.
+    const std::string runner_path = VAXEL_CMD_PROGRAM;
+    ASSERT_TRUE(std::filesystem::exists(runner_path)) << "no runner at " << runner_path;
 
     standin::Server server{standin::Server::Options{.fast = true}};
     auto started = server.start();

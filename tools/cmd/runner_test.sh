@@ -3,6 +3,10 @@
 # answer, errors as JSON strings. Uses only commands that need no service.
 set -euo pipefail
 runner=$1
+if [[ ! -x "$runner" ]]; then
+  echo "no runner at $runner: build the vaxel-cmd target" >&2
+  exit 1
+fi
 expected='{"error":"Command no_such_command not found"}
 {"reply":1}
 {"event":"x","payload":{"a":1,"b":[true]}}
