@@ -346,7 +346,9 @@ TEST_F(SaveCommandsTest, download_failures_and_their_texts) {
               R"(/v1/documents/url returned 404 Not Found: {"error":"NOT_FOUND"})");
 }
 
-TEST_F(SaveCommandsTest, product_builds_refuse_plain_http_storage_links) {
+// Whether loopback http is allowed is the build's setting; here it is turned
+// off by hand in a test build, so this checks the refusal, not the product build.
+TEST_F(SaveCommandsTest, storage_links_must_be_https_except_loopback_http_where_allowed) {
     ServiceSettings settings = app->settings();
     settings.allow_loopback_http = false;
     HeadlessApp strict(settings, app->platform(), nullptr);
