@@ -213,7 +213,8 @@ export class App {
   }
 }
 
-// Starts the program under a fresh WebKitWebDriver and waits until its page has loaded.
+// Starts the program under a fresh WebKitWebDriver and waits until its page has
+// loaded; a page that never loads fails the start.
 // `program` runs another copy of the executable (default: the build's); `env`
 // adds variables to the program's environment.
 export async function startApp({ args = [], program = binary, env: extraEnv = {} } = {}) {
@@ -265,7 +266,13 @@ export async function startApp({ args = [], program = binary, env: extraEnv = {}
     throw e;
   }
   const app = new App({ driver, port, sessionId, env, root, log });
-  await log.waitFor(/^page: loaded$/, 15000).catch(() => {});
+  try {
+    await log.waitFor(/^page: loaded$/, 15000);
+  } catch {
+    await app.close();
+    const tail = log.lines.slice(-20).join("\n");
+    throw new Error(`the page did not load within 15 s; the program's last output:\n${tail}`);
+  }
   return app;
 }
 
