@@ -8,6 +8,7 @@ import { Spinner } from "../kit/Spinner";
 import { BriefPopover } from "./BriefPopover";
 import { row_state_line } from "./document_rows";
 import { can_write_again, is_written } from "./document_status";
+import { keep_inside } from "../kit/keep_inside";
 
 export type RowBusy = "copying" | "downloading";
 export type SaveFormat = DownloadFormat;
@@ -62,7 +63,7 @@ export function DocumentRow(props: DocumentRowProps) {
         </span>
       </span>
       {/* Clicks here, also from the menus' and popover's portals, never open the row. */}
-      <span className="flex shrink-0 items-center gap-0.5" onClick={(event) => event.stopPropagation()} onKeyDown={(event) => event.stopPropagation()}>
+      <span className="flex shrink-0 items-center gap-0.5" onClick={keep_inside} onKeyDown={keep_inside}>
         {is_written(doc.status) && (
           <DownloadAsGroup
             copying={busy === "copying"}

@@ -1,12 +1,12 @@
 // "Copy raw markdown" beside a "Download as…" menu (Word, PDF, Markdown), as a
 // row of a list shows them. Clicks and key presses inside the group never
 // reach the row, so pressing one of its controls does not open the row.
-import type { SyntheticEvent } from "react";
 import { Button } from "./Button";
 import { CopyIcon, DownloadIcon } from "./icons";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "./menus";
 import { merge_classes } from "./merge_classes";
 import { Spinner } from "./Spinner";
+import { keep_inside } from "./keep_inside";
 
 export type DownloadFormat = "docx" | "pdf" | "md";
 
@@ -27,7 +27,6 @@ export interface DownloadAsGroupProps {
   className?: string;
 }
 
-const keep_inside = (event: SyntheticEvent) => event.stopPropagation();
 
 export function DownloadAsGroup({ copying, downloading, onCopy, onDownload, className }: DownloadAsGroupProps) {
   const busy = copying || downloading;

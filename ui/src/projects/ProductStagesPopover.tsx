@@ -1,12 +1,10 @@
 // A product's info button: how it runs, stage by stage, and what the user supplies.
-import type { SyntheticEvent } from "react";
 import { Button } from "../kit/Button";
 import { InfoIcon } from "../kit/icons";
 import { Popover, PopoverContent, PopoverTrigger } from "../kit/Popover";
 import type { CatalogueProduct } from "../native/records";
 import { product_stages, stage_display_name } from "./catalogue";
-
-const keep_inside = (event: SyntheticEvent) => event.stopPropagation();
+import { keep_inside } from "../kit/keep_inside";
 
 export function ProductStagesPopover({ product }: { product: CatalogueProduct }) {
   const stages = product_stages(product);

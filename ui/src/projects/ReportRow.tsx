@@ -1,7 +1,6 @@
 // One report of the research panel, and under a comparison report that is
 // expanded, its companies. Clicks on the row's buttons, popover and export
 // group never reach the row.
-import type { SyntheticEvent } from "react";
 import type { DownloadFormat } from "../kit/DownloadAsGroup";
 import { Button } from "../kit/Button";
 import { DownloadAsGroup } from "../kit/DownloadAsGroup";
@@ -21,8 +20,7 @@ import {
 } from "./report_row";
 import { is_report_openable } from "./report_rules";
 import { RunFocusPopover } from "./RunFocusPopover";
-
-const keep_inside = (event: SyntheticEvent) => event.stopPropagation();
+import { keep_inside } from "../kit/keep_inside";
 
 /** What the action buttons of a row ask the panel to do. */
 export interface RowActions {

@@ -1,10 +1,8 @@
 // A report's info button: what the run was asked to establish.
-import type { SyntheticEvent } from "react";
 import { Button } from "../kit/Button";
 import { InfoIcon } from "../kit/icons";
 import { Popover, PopoverContent, PopoverTrigger } from "../kit/Popover";
-
-const keep_inside = (event: SyntheticEvent) => event.stopPropagation();
+import { keep_inside } from "../kit/keep_inside";
 
 export function RunFocusPopover({ name, focus }: { name: string; focus?: string | null }) {
   const asked = (focus ?? "").trim();

@@ -9,7 +9,7 @@ import {
 } from "../native/command_bindings";
 import type { CatalogueProduct, IntakeTurn, ResolveActivity, ResolveCandidate, ResolvedCompany, ResolveReply } from "../native/records";
 import { error_text } from "../frame/shell_state";
-import { use_native_event } from "../kit/use_native_event";
+import { use_native_event } from "../native/use_native_event";
 import {
   add_agents,
   asks_about_named_company,
@@ -93,8 +93,10 @@ export function use_intake({ onCreate, busy, error }: IntakeProps) {
       alive.current = false;
     };
   }, []);
-  use_native_event(listen_entity_resolve_activity, (step) =>
-    update((s) => ({ liveSteps: [...s.liveSteps, step as ResolveActivity] })),
+  use_native_event(
+    listen_entity_resolve_activity,
+    (step) => update((s) => ({ liveSteps: [...s.liveSteps, step as ResolveActivity] })),
+    [],
   );
 
   // The creation has ended; a failure (error turning from none to a text) offers the buttons again.
