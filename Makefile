@@ -1,9 +1,11 @@
 # Vaxel desktop client. `make demo` runs the program against the local stand-in
-# service; `make test` runs every test; `make bench` prints benchmark ratios.
+# service; `make test` runs every test; `make bench` prints benchmark ratios;
+# `make release` builds the product.
 BUILD ?= build
+RELEASE_BUILD ?= build-release
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps ui native build test test-native test-ui test-e2e test-windows demo bench clean
+.PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows demo bench clean
 
 all: build
 
@@ -21,8 +23,17 @@ native: deps
 build: ui
 	@$(MAKE) --no-print-directory native
 
-test: build
-	@scripts/run-tests.sh $(BUILD)
+# The product, in a folder of its own: the service's hosts, public root
+# certificates only, no automation, no scripted dialogs, https only. Its update
+# key is the setting VAXEL_UPDATE_PUBKEY (base64 of a minisign public-key
+# file); without one the program offers no updates.
+release: ui
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DVAXEL_TEST_BUILD=OFF \
+		$(if $(VAXEL_UPDATE_PUBKEY),'-DVAXEL_UPDATE_PUBKEY=$(VAXEL_UPDATE_PUBKEY)') >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vaxel
+
+test: build release
+	@scripts/run-tests.sh $(BUILD) $(RELEASE_BUILD)
 
 demo: build
 	@scripts/demo.sh $(BUILD)
@@ -31,4 +42,4 @@ bench: build
 	@scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) ui/dist
+	rm -rf $(BUILD) $(RELEASE_BUILD) ui/dist

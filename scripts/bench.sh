@@ -3,6 +3,9 @@
 # with one table (name, floor, measured, ratio, goal). A figure over its goal
 # or one that failed says so on its own row; the script itself does not fail.
 # Benchmarks are not tests: `make test` never runs this.
+# The program's figures are measured on the test build: start-up and memory
+# wait for its "page: painted" line and the command channel drives its page
+# through WebDriver (--automation), neither of which the product has.
 #   scripts/bench.sh [build]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +27,7 @@ collect() {
 
 echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
-echo "--- start-up (process start to the first painted screen) and memory (PSS, program + web processes)"
+echo "--- start-up (process start to the first painted screen) and memory (PSS, program + web processes); test build"
 startup="start-up to the first painted screen"
 memory="memory at the first screen (PSS)"
 if [ -x "$build/vaxel" ] && [ -x "$build/bench/vaxel_bench_bare" ]; then
@@ -47,7 +50,7 @@ else
     failed_row "$startup" "build first: $build/vaxel or the bare window is missing"
 fi
 
-echo "--- command channel (round trip and events per second vs the engine's bare round trip)"
+echo "--- command channel (round trip and events per second vs the engine's bare round trip); test build"
 collect "command channel" bench/ipc_bench.sh "$build"
 
 for bench in service_passthrough stream_relay; do

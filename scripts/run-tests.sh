@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every suite: native unit and integration tests (ctest), the page's tests
 # (Vitest), whole-program tests (node:test over WebKitWebDriver) and the Windows
-# platform layer under Wine. Fails when any suite fails.
+# platform layer under Wine, and, given the product build's folder, the check of
+# the product (scripts/release-check.sh). Fails when any suite fails.
+#   scripts/run-tests.sh [test build] [product build]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+release=${2:-}
 export VAXEL_BUILD="$(cd "$build" && pwd)"  # the whole-program tests start this build's program
 failed=()
 passed=0
@@ -24,6 +27,9 @@ if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
 fi
 if [ -x tests/fuzz/run.sh ]; then
   run fuzz tests/fuzz/run.sh "$build" 60
+fi
+if [ -n "$release" ]; then
+  run release scripts/release-check.sh "$release" "$build"
 fi
 if [ -x scripts/windows-tests.sh ]; then
   run windows scripts/windows-tests.sh "$build"

@@ -45,7 +45,7 @@ async function withTimeout(promise, ms, what) {
 }
 
 // Collects a child's output as lines, so tests can wait for one.
-class LineLog {
+export class LineLog {
   constructor() {
     this.lines = [];
     this.waiters = [];
@@ -94,7 +94,7 @@ function killGroup(child, signal = "SIGTERM") {
   }
 }
 
-async function stopChild(child, ms = 3000) {
+export async function stopChild(child, ms = 3000) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return;
   const ended = new Promise((r) => child.once("exit", r));
   killGroup(child, "SIGTERM");
@@ -108,7 +108,7 @@ async function stopChild(child, ms = 3000) {
 
 // A private home for one run of the program: its own runtime folder (so its
 // single-instance socket meets no other test's), data, config and cache.
-function privateEnvironment() {
+export function privateEnvironment() {
   const root = mkdtempSync(join(tmpdir(), "vaxel-e2e-"));
   const env = { ...process.env };
   for (const [key, sub] of [
@@ -216,8 +216,9 @@ export class App {
 // Starts the program under a fresh WebKitWebDriver and waits until its page has
 // loaded; a page that never loads fails the start.
 // `program` runs another copy of the executable (default: the build's); `env`
-// adds variables to the program's environment.
-export async function startApp({ args = [], program = binary, env: extraEnv = {} } = {}) {
+// adds variables to the program's environment; `sessionMs` limits the wait for
+// the WebDriver session.
+export async function startApp({ args = [], program = binary, env: extraEnv = {}, sessionMs = 30000 } = {}) {
   if (!existsSync(program)) throw new Error(`no program at ${program}; build first or set VAXEL_BUILD`);
   const { root, env } = privateEnvironment();
   Object.assign(env, extraEnv);
@@ -254,7 +255,7 @@ export async function startApp({ args = [], program = binary, env: extraEnv = {}
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify(caps),
       }),
-      30000,
+      sessionMs,
       "creating the WebDriver session",
     );
     const json = await res.json();
