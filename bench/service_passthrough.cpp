@@ -1,7 +1,8 @@
 // Pass-through cost of a plain service command: a 5 MB JSON reply from the
 // stand-in through `project_report` (dispatcher, task, request helper, parse,
 // re-write with sorted keys) to its caller, against a bare HTTP fetch of the
-// same bytes in the same run. Prints the medians and their ratio.
+// same bytes in the same run, both with the program's allocator settings.
+// Prints the medians and their ratio.
 //
 //   service_passthrough [runs]      (default 15)
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "core/command.hpp"
 #include "net/http_client.hpp"
 #include "platform/clock.hpp"
+#include "platform/linux/allocator.hpp"
 #include "shell/dispatcher.hpp"
 #include "standin/standin.hpp"
 #include "support/headless_app.hpp"
@@ -79,6 +81,7 @@ double millis_since(Clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vaxel::platform::tune_allocator();
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     standin::Server server{standin::Server::Options{.port = 0, .fast = true}};
     if (auto started = server.start(); !started) {

@@ -3,6 +3,7 @@
 #include "app/linux_start_parts.hpp"
 #include "app/run.hpp"
 #include "platform/clock.hpp"
+#include "platform/linux/allocator.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/secret_service.hpp"
 #include "shell/gtk/gtk_app.hpp"
@@ -13,6 +14,7 @@ extern const EmbeddedAssets embedded_assets;
 }
 
 int main(int argc, char** argv) {
+    vaxel::platform::tune_allocator();
     // The platform services that commands use are added here as they land.
     vaxel::Platform platform{
         .credentials = std::make_shared<vaxel::platform::SecretServiceStore>(),

@@ -1,10 +1,14 @@
 #include "api/request.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <optional>
+#include <type_traits>
 
 #include <fmt/format.h>
 
 #include "auth/access_token.hpp"
+#include "api/service_reply.hpp"
 #include "auth/auth_config.hpp"
 #include "core/json_read.hpp"
 #include "net/form_urlencoded.hpp"
@@ -18,8 +22,34 @@ constexpr std::chrono::seconds default_timeout{60};
 
 enum class Verb { Post, Get };
 
-Result<Json> api_request(AppHandle& app, Verb verb, std::string_view path, const std::optional<Json>& body,
-                         const QueryPairs& query, std::chrono::milliseconds timeout) {
+// Reads an answer's body as a JSON value.
+struct TreeReader {
+    static std::optional<Json> read(std::string_view text) { return parse_json(text); }
+    static std::string text(const Json& value) { return compact(value); }
+    static Json null() { return Json(nullptr); }
+};
+
+// Reads an answer's body straight into the reply the page gets (service_reply.hpp).
+struct ReplyReader {
+    static std::optional<std::string> read(std::string_view text) { return rewrite_reply(text); }
+    static std::string text(const std::string& reply) { return reply; }
+    static std::string null() { return "null"; }
+};
+
+// The body's length as announced, for one allocation of the buffer; a body
+// longer than announced still grows it, a shorter one wastes the rest.
+std::size_t announced_length(const net::HttpHeaders& headers) {
+    constexpr std::size_t most = std::size_t{64} << 20;
+    const auto text = net::find_header(headers, "content-length");
+    std::size_t length = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), length).ec != std::errc{}) return 0;
+    return std::min(length, most);
+}
+
+template <class Reader>
+auto api_request(AppHandle& app, Verb verb, std::string_view path, const std::optional<Json>& body,
+                 const QueryPairs& query, std::chrono::milliseconds timeout)
+    -> Result<std::remove_cvref_t<decltype(*Reader::read({}))>> {
     const AuthConfig config = auth_config(app.settings());
     auto token = get_access_token(app);
     if (!token) return fail(token.error());
@@ -40,23 +70,25 @@ Result<Json> api_request(AppHandle& app, Verb verb, std::string_view path, const
     std::string answer;
     net::HttpStreamHandlers handlers;
     // A 204 is a success without content: null, its body unread.
-    handlers.on_head = [&](int status, const net::HttpHeaders&) { return status != 204; };
+    handlers.on_head = [&](int status, const net::HttpHeaders& headers) {
+        answer.reserve(announced_length(headers));
+        return status != 204;
+    };
     handlers.on_chunk = [&](std::string_view chunk) {
         answer.append(chunk);
         return true;
     };
     auto outcome = net::http_stream(request, handlers);
     if (!outcome) return fail("request failed: " + net::error_chain_text(outcome.error()));
-    if (outcome->status == 204) return Json(nullptr);
+    if (outcome->status == 204) return Reader::null();
 
     const std::string parse_failed = "response parse failed: " + net::http_error_text(net::body_error());
     if (outcome->body_error || outcome->stopped) return fail(parse_failed);
-    std::optional<Json> parsed = parse_json(answer);
-    if (!parsed) return fail(parse_failed);
-    Json value = std::move(*parsed);
+    auto value = Reader::read(answer);
+    if (!value) return fail(parse_failed);
 
-    if (outcome->status >= 200 && outcome->status <= 299) return value;
-    return fail(fmt::format("{} returned {}: {}", path, net::http_status_text(outcome->status), compact(value)));
+    if (outcome->status >= 200 && outcome->status <= 299) return std::move(*value);
+    return fail(fmt::format("{} returned {}: {}", path, net::http_status_text(outcome->status), Reader::text(*value)));
 }
 
 bool unreserved(unsigned char c) {
@@ -67,15 +99,23 @@ bool unreserved(unsigned char c) {
 }  // namespace
 
 Result<Json> api_post_with_timeout(AppHandle& app, std::string_view path, Json body, std::chrono::seconds timeout) {
-    return api_request(app, Verb::Post, path, std::move(body), {}, timeout);
+    return api_request<TreeReader>(app, Verb::Post, path, std::move(body), {}, timeout);
 }
 
 Result<Json> api_post(AppHandle& app, std::string_view path, Json body) {
-    return api_request(app, Verb::Post, path, std::move(body), {}, default_timeout);
+    return api_request<TreeReader>(app, Verb::Post, path, std::move(body), {}, default_timeout);
 }
 
 Result<Json> api_get(AppHandle& app, std::string_view path, const QueryPairs& query) {
-    return api_request(app, Verb::Get, path, std::nullopt, query, default_timeout);
+    return api_request<TreeReader>(app, Verb::Get, path, std::nullopt, query, default_timeout);
+}
+
+Result<std::string> api_post_reply(AppHandle& app, std::string_view path, Json body, std::chrono::seconds timeout) {
+    return api_request<ReplyReader>(app, Verb::Post, path, std::move(body), {}, timeout);
+}
+
+Result<std::string> api_get_reply(AppHandle& app, std::string_view path, const QueryPairs& query) {
+    return api_request<ReplyReader>(app, Verb::Get, path, std::nullopt, query, default_timeout);
 }
 
 std::string encode_path_segment(std::string_view segment) {

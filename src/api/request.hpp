@@ -19,6 +19,12 @@ Result<Json> api_post_with_timeout(AppHandle& app, std::string_view path, Json b
 Result<Json> api_post(AppHandle& app, std::string_view path, Json body);
 Result<Json> api_get(AppHandle& app, std::string_view path, const QueryPairs& query);
 
+// The same requests answered with the reply the page gets: the JSON written by
+// write_reply ("null" for a 204 to a POST), read without building a tree.
+// Errors are the same texts.
+Result<std::string> api_post_reply(AppHandle& app, std::string_view path, Json body, std::chrono::seconds timeout);
+Result<std::string> api_get_reply(AppHandle& app, std::string_view path, const QueryPairs& query);
+
 // Percent-encodes one path segment (an id placed in a request path).
 std::string encode_path_segment(std::string_view segment);
 

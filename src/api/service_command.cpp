@@ -5,7 +5,6 @@
 #include <optional>
 #include <utility>
 
-#include "api/service_reply.hpp"
 #include "core/reply.hpp"
 
 namespace vaxel {
@@ -134,7 +133,7 @@ Result<std::string> run_service_command(AppHandle& app, const ServiceCommand& co
     auto reply = send(app, build_service_request(command, args));
     if (!reply) return fail(std::move(reply.error()));
     if (command.reply == ServiceReply::Dropped) return reply_null();
-    return write_reply(*reply);
+    return std::move(*reply);
 }
 
 std::vector<CommandSpec> service_command_rows(ServiceSender send) {

@@ -84,11 +84,12 @@ struct ServiceRequest {
     std::chrono::seconds timeout = kServiceTimeout;
 };
 
-// Sends a request and answers the service's JSON or the helper's error text.
-using ServiceSender = std::function<Result<Json>(AppHandle&, const ServiceRequest&)>;
+// Sends a request and answers the service's JSON as the page's reply
+// (write_reply's text) or the helper's error text.
+using ServiceSender = std::function<Result<std::string>(AppHandle&, const ServiceRequest&)>;
 
-// The real sender: api_post_with_timeout for POST, api_get for GET.
-Result<Json> send_service_request(AppHandle& app, const ServiceRequest& request);
+// The real sender: api_post_reply for POST, api_get_reply for GET.
+Result<std::string> send_service_request(AppHandle& app, const ServiceRequest& request);
 
 // The request a command sends for already decoded arguments.
 ServiceRequest build_service_request(const ServiceCommand& command, const Args& args);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
+
+#include <simdjson.h>
 
 #include "core/json_read.hpp"
 
@@ -47,13 +50,8 @@ void write_escape(unsigned char c, std::string& out) {
     }
 }
 
-void write_string(std::string_view s, std::string& out) {
-    if (!valid_utf8(s)) {
-        // Strings from the JSON reader are valid UTF-8; one built in code may
-        // not be, and the library's writer replaces its bad bytes.
-        out += compact(Json(std::string(s)));
-        return;
-    }
+// Text known to be valid UTF-8, as every string of a parsed document is.
+void write_utf8_string(std::string_view s, std::string& out) {
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < s.size();) {
@@ -70,6 +68,16 @@ void write_string(std::string_view s, std::string& out) {
     }
     out.append(s.data() + run, s.size() - run);
     out += '"';
+}
+
+void write_string(std::string_view s, std::string& out) {
+    if (!valid_utf8(s)) {
+        // Strings from the JSON reader are valid UTF-8; one built in code may
+        // not be, and the library's writer replaces its bad bytes.
+        out += compact(Json(std::string(s)));
+        return;
+    }
+    write_utf8_string(s, out);
 }
 
 // About the length of the written text (most escapes aside), so a reply is
@@ -138,7 +146,112 @@ void write_value(const Json& v, std::string& out) {
     }
 }
 
+// Writes a parsed document as write_reply writes the tree parse_json builds
+// from it: members sorted by key, a repeated key keeping its last value, and
+// the reader's nesting limit kept (false when the document breaks it).
+class DocumentWriter {
+public:
+    explicit DocumentWriter(std::string& out) : out_(out) {}
+
+    bool write(simdjson::dom::element element, std::size_t levels) {
+        using Type = simdjson::dom::element_type;
+        switch (element.type()) {
+            case Type::ARRAY: {
+                if (levels == max_json_depth) return false;
+                out_ += '[';
+                bool first = true;
+                const simdjson::dom::array items = element.get_array().value_unsafe();
+                for (simdjson::dom::element item : items) {
+                    if (!first) out_ += ',';
+                    first = false;
+                    if (!write(item, levels + 1)) return false;
+                }
+                out_ += ']';
+                return true;
+            }
+            case Type::OBJECT: {
+                if (levels == max_json_depth) return false;
+                const simdjson::dom::object members = element.get_object().value_unsafe();
+                return write_object(members, levels);
+            }
+            case Type::STRING: write_utf8_string(element.get_string().value_unsafe(), out_); return true;
+            case Type::INT64: write_integer(element.get_int64().value_unsafe(), out_); return true;
+            case Type::UINT64: write_integer(element.get_uint64().value_unsafe(), out_); return true;
+            // Floating-point numbers keep the library's exact form.
+            case Type::DOUBLE: out_ += compact(Json(element.get_double().value_unsafe())); return true;
+            case Type::BOOL: out_ += element.get_bool().value_unsafe() ? "true" : "false"; return true;
+            case Type::NULL_VALUE: out_ += "null"; return true;
+        }
+        return false;
+    }
+
+private:
+    struct Member {
+        std::string_view key;
+        simdjson::dom::element value;
+    };
+
+    bool write_object(simdjson::dom::object object, std::size_t levels) {
+        // The members of every open object share one stack; this object's are
+        // those from `begin` on, sorted in place (stable: of equal keys the
+        // last one written in the text is last).
+        const std::size_t begin = members_.size();
+        for (auto field : object) members_.push_back({field.key, field.value});
+        const auto by_key = [](const Member& a, const Member& b) { return a.key < b.key; };
+        std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(begin), members_.end(), by_key);
+        const std::size_t end = members_.size();
+        bool ok = true, first = true;
+        out_ += '{';
+        for (std::size_t i = begin; ok && i < end; ++i) {
+            if (i + 1 < end && members_[i + 1].key == members_[i].key) {
+                ok = within_limit(members_[i].value, levels + 1);  // a later value wins, but this one was read too
+                continue;
+            }
+            if (!first) out_ += ',';
+            first = false;
+            write_utf8_string(members_[i].key, out_);
+            out_ += ':';
+            ok = write(members_[i].value, levels + 1);
+        }
+        out_ += '}';
+        members_.resize(begin);
+        return ok;
+    }
+
+    static bool within_limit(simdjson::dom::element element, std::size_t levels) {
+        using Type = simdjson::dom::element_type;
+        if (element.type() == Type::ARRAY) {
+            if (levels == max_json_depth) return false;
+            const simdjson::dom::array items = element.get_array().value_unsafe();
+            for (simdjson::dom::element item : items)
+                if (!within_limit(item, levels + 1)) return false;
+        } else if (element.type() == Type::OBJECT) {
+            if (levels == max_json_depth) return false;
+            const simdjson::dom::object members = element.get_object().value_unsafe();
+            for (auto field : members)
+                if (!within_limit(field.value, levels + 1)) return false;
+        }
+        return true;
+    }
+
+    std::string& out_;
+    std::vector<Member> members_;
+};
+
 }  // namespace
+
+std::optional<std::string> rewrite_reply(std::string_view text) {
+    std::string out;
+    const JsonRead read = read_json_document(text, [&](const simdjson::dom::element& root) {
+        out.reserve(text.size());  // the reply is about as long as the text it came from
+        return DocumentWriter(out).write(root, 0);
+    });
+    if (read == JsonRead::Read) return out;
+    if (read == JsonRead::LargeNumber) {
+        if (auto value = parse_json(text)) return write_reply(*value);
+    }
+    return std::nullopt;
+}
 
 std::string write_reply(const Json& value) {
     std::string out;

@@ -89,22 +89,31 @@ simdjson::dom::parser& thread_parser() {
 
 }  // namespace
 
-std::optional<Json> parse_json(std::string_view text) {
+JsonRead read_json_document(std::string_view text, const std::function<bool(const simdjson::dom::element&)>& use) {
     simdjson::dom::parser& parser = thread_parser();
     if (parser.max_depth() != simdjson_depth) reset(parser);
-    if (parser.max_depth() != simdjson_depth) return std::nullopt;
-    std::optional<Json> value;
+    if (parser.max_depth() != simdjson_depth) return JsonRead::Malformed;
     simdjson::dom::element root;
     const simdjson::error_code error = parser.parse(text.data(), text.size(), /*realloc_if_needed=*/true).get(root);
-    bool too_deep = false;
-    if (!error) value = to_json(root, 0, too_deep);
-    if (too_deep) value.reset();
-    else if (error == simdjson::NUMBER_ERROR) value = parse_with_nlohmann(text);
+    JsonRead read = error == simdjson::NUMBER_ERROR ? JsonRead::LargeNumber : JsonRead::Malformed;
+    if (!error && use(root)) read = JsonRead::Read;
     if (parser.capacity() > kept_capacity) {
         parser = simdjson::dom::parser();  // its document's buffers go too
         reset(parser);
     }
-    return value;
+    return read;
+}
+
+std::optional<Json> parse_json(std::string_view text) {
+    std::optional<Json> value;
+    const JsonRead read = read_json_document(text, [&](const simdjson::dom::element& root) {
+        bool too_deep = false;
+        value = to_json(root, 0, too_deep);
+        return !too_deep;
+    });
+    if (read == JsonRead::Read) return value;
+    if (read == JsonRead::LargeNumber) return parse_with_nlohmann(text);
+    return std::nullopt;
 }
 
 bool valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }

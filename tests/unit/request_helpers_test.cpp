@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/request.hpp"
+#include "api/service_reply.hpp"
 #include "auth/auth_state.hpp"
 #include "auth_fake_app.hpp"
 #include "build_settings.hpp"
@@ -65,15 +66,22 @@ TEST_F(RequestHelpersTest, answers_become_values_or_error_texts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.script(c.method, "/v1/thing", {.status = c.status, .content_type = c.content_type, .body = c.body});
-        Result<Json> result = std::string(c.method) == "POST" ? api_post(*app, "/v1/thing", Json::object())
-                                                              : api_get(*app, "/v1/thing", {});
+        server.script(c.method, "/v1/thing", {.status = c.status, .content_type = c.content_type, .body = c.body}, 2);
+        const bool post = std::string(c.method) == "POST";
+        Result<Json> result = post ? api_post(*app, "/v1/thing", Json::object()) : api_get(*app, "/v1/thing", {});
+        // The helpers of the plain service commands answer the same, as the page's reply text.
+        Result<std::string> reply = post ? api_post_reply(*app, "/v1/thing", Json::object(), 60s)
+                                         : api_get_reply(*app, "/v1/thing", {});
         if (const Json* value = std::get_if<Json>(&c.expected)) {
             ASSERT_TRUE(result.has_value()) << result.error();
             EXPECT_EQ(*result, *value);
+            ASSERT_TRUE(reply.has_value()) << reply.error();
+            EXPECT_EQ(*reply, write_reply(*value));
         } else {
             ASSERT_FALSE(result.has_value());
             EXPECT_EQ(result.error(), std::get<std::string>(c.expected));
+            ASSERT_FALSE(reply.has_value());
+            EXPECT_EQ(reply.error(), std::get<std::string>(c.expected));
         }
     }
 }

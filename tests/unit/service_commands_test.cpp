@@ -11,6 +11,8 @@
 
 #include "api/service_command.hpp"
 #include "api/service_reply.hpp"
+#include "core/json_read.hpp"
+#include "nested_json.hpp"
 #include "dispatch_test_support.hpp"
 #include "service_request_cases.hpp"
 #include "shell/dispatcher.hpp"
@@ -24,10 +26,12 @@ public:
     using Answer = std::function<Result<Json>(const ServiceRequest&)>;
 
     ServiceSender sender() {
-        return [this](AppHandle&, const ServiceRequest& request) -> Result<Json> {
+        return [this](AppHandle&, const ServiceRequest& request) -> Result<std::string> {
             std::lock_guard lock(mutex_);
             sent_.push_back(request);
-            return answer_ ? answer_(request) : Result<Json>(Json::object());
+            Result<Json> answer = answer_ ? answer_(request) : Result<Json>(Json::object());
+            if (!answer) return fail(answer.error());
+            return write_reply(*answer);
         };
     }
     void answer_with(Answer answer) {
@@ -261,6 +265,35 @@ TEST(ServiceReplyWriter, writes_what_the_library_writes) {
         const Json value = Json{{"k", bad}};
         EXPECT_EQ(write_reply(value), compact(value));
     }
+}
+
+TEST(ServiceReplyWriter, rewrites_a_text_as_the_tree_of_the_json_reader_is_written) {
+    const std::string deep_empty = std::string(512, '[') + std::string(512, ']');
+    const std::vector<std::string> cases = {
+        R"( {"z":1,"a":[true,null,"x"],"m":{}} )", R"({"a":1,"a":2})", R"({"b":{"a":1,"a":[]},"b":0})",
+        R"({"é":1,"z":2,"Z":3,"":4,"a\u0000":5,"a":6})", "[-5,18446744073709551615,-9223372036854775808,2.5,1e2,-0,-0.0]",
+        "123456789012345678901234567890", R"({"n":[1,123456789012345678901234567890]})",
+        R"("\u00e9\n\"\\\ud83d\ude00\u001f\u007f")", R"({"\n key":"v","k\"":"\t"})",
+        testing::nested_json(max_json_depth), testing::nested_json(max_json_depth + 1), deep_empty,
+        "[" + deep_empty + "]",
+        // A value that a later one replaces is still held to the nesting limit.
+        std::string(511, '[') + R"({"a":[],"a":1})" + std::string(511, ']'),
+        R"({"a":)" + std::string(511, '[') + std::string(511, ']') + R"(,"a":1})",
+        "", "{} x", "\"\xFF\"", "{'a':1}",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 80));
+        const std::optional<Json> tree = parse_json(text);
+        const std::optional<std::string> reply = rewrite_reply(text);
+        ASSERT_EQ(reply.has_value(), tree.has_value());
+        if (tree) {
+            EXPECT_EQ(*reply, write_reply(*tree));
+        }
+    }
+    Json big = Json::array();
+    for (int i = 0; i < 5'000; ++i)
+        big.push_back({{"name", "Company " + std::to_string(i)}, {"score", i * 0.25}, {"text", std::string(100, 'a' + i % 26)}});
+    EXPECT_EQ(rewrite_reply(big.dump()), write_reply(big));
 }
 
 }  // namespace
