@@ -1,26 +1,62 @@
 // The command channel in the real program: round trip of a trivial call
-// (page → native → page) and events delivered per second to a page listener,
-// each against a floor measured in the same run and the same web engine.
+// (page → native → page) and a burst of events reaching the page, each against
+// a floor measured in the same run and the same web engine.
 //
 //   round trip floor: a request on the command scheme that the shell answers
 //     before any routing (a GET, refused with 405), i.e. the engine's bare
 //     custom-scheme round trip;
-//   events: the page asks for each event with the shell's emit command (all at
-//     once) and counts deliveries; the floor is the same number of bare round
-//     trips, all at once. The delivered rate includes the emit calls.
+//   events: the page asks the test build's bench_emit_burst command for a burst
+//     of progress-like events, emitted on a worker thread as fast as it can,
+//     and times it from the request to the last delivery on the page. The floor
+//     is the bare window (bench/bare_window.cpp --events) asked the same way
+//     for the same payloads, handing each to its page by one script evaluation
+//     of its own; beside it, for comparison, the bare window's time for one
+//     evaluation carrying the whole burst.
 // On a machine shared with builds the figures move by ±30 %; run it alone.
 //
 // Usage: VAXEL_BUILD=<build> scripts/with-session node bench/ipc_bench.mjs
-import { startApp } from "../tests/e2e/lib/app.mjs";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+import { buildDir, startApp } from "../tests/e2e/lib/app.mjs";
 
 const calls = Number(process.env.BENCH_IPC_CALLS ?? 2000);
 const events = Number(process.env.BENCH_IPC_EVENTS ?? 2000);
 
-const rows = ["command round trip, own command", "command round trip, shell command", "events delivered to the page"];
+const rows = [
+  "command round trip, own command",
+  "command round trip, shell command",
+  `burst of ${events} events to the page`,
+  `burst of ${events} events vs one bare evaluation`,
+];
 // One row of the closing table of `make bench` (see scripts/bench.sh).
 const row = (name, floor, measured, ratio, goal) =>
   console.log(["bench-row", name, floor, measured, ratio.toFixed(2), goal].join("\t"));
 
+// The bare window's medians for one burst: [one evaluation each, one for all], in ms.
+function bareEvents() {
+  const root = mkdtempSync(join(tmpdir(), "vaxel-bench-"));
+  const env = { ...process.env, XDG_DATA_HOME: join(root, "data"), XDG_CACHE_HOME: join(root, "cache"), XDG_RUNTIME_DIR: join(root, "run") };
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  return new Promise((resolve, reject) => {
+    const child = spawn(join(buildDir, "bench/vaxel_bench_bare"), [`--events=${events}`], { env, stdio: ["ignore", "pipe", "ignore"] });
+    let out = "";
+    const timer = setTimeout(() => child.kill(), 120000);
+    child.stdout.on("data", (d) => (out += d));
+    child.on("error", reject);
+    child.on("exit", () => {
+      clearTimeout(timer);
+      rmSync(root, { recursive: true, force: true });
+      const line = out.split("\n").find((l) => l.startsWith("events: "));
+      if (!line) reject(new Error("the bare window printed no events line"));
+      else resolve(line.slice(8).split(" ").map(Number));
+    });
+  });
+}
+
+const [bareEach, bareOnce] = await bareEvents();
 const app = await startApp();
 try {
   await app.waitFor("return document.readyState === 'complete'");
@@ -48,42 +84,43 @@ try {
        shell.push(await roundTrips(() => post("plugin:event|unlisten", {event: "bench:none", eventId: 0})));
      }
 
-     // Events: one listener; the shell's emit command sends each event back to
-     // every window, so the page receives one delivery per call.
+     // Events: one listener, counted where the page's bridge hands a delivery on.
      const bridge = window.__VAXEL_IPC__;
-     let delivered = 0, done;
+     let delivered = 0, done = null;
      const original = bridge.deliver.bind(bridge);
      bridge.deliver = (message) => {
-       if (message.event === "bench:tick") { delivered++; if (delivered === events && done) done(); }
-       return original(message);
+       const result = original(message);
+       if (message.event === "bench:tick" && ++delivered === events && done) done();
+       return result;
      };
      const listen = await post("plugin:event|listen", {event: "bench:tick", target: {kind: "Any"}, handler: 4000000000});
      const id = JSON.parse(await listen.text());
-     const arrived = new Promise((r) => { done = r; });
-     let t = performance.now();
-     await Promise.all(Array.from({length: events}, (_, i) => post("plugin:event|emit", {event: "bench:tick", payload: i}).then((r) => r.text())));
-     await arrived;
-     const eventSeconds = (performance.now() - t) / 1000;
-     t = performance.now();
-     await Promise.all(Array.from({length: events}, () => bare().then((r) => r.text())));
-     const floorSeconds = (performance.now() - t) / 1000;
+     async function burst() {
+       delivered = 0;
+       const arrived = new Promise((r) => { done = r; });
+       const t = performance.now();
+       await (await post("bench_emit_burst", {event: "bench:tick", count: events})).text();
+       await arrived;
+       return performance.now() - t;
+     }
+     await burst();  // warm-up
+     const bursts = [];
+     for (let round = 0; round < 7; round++) bursts.push(await burst());
      await post("plugin:event|unlisten", {event: "bench:tick", eventId: id});
      bridge.deliver = original;
-     return {floor: median(floor), own: median(own), shell: median(shell),
-             eventsPerSecond: events / eventSeconds, floorPerSecond: events / floorSeconds};`,
+     return {floor: median(floor), own: median(own), shell: median(shell), burst: median(bursts)};`,
     [calls, events],
   );
   const f = (x) => x.toFixed(3);
   console.log(`ipc round trip: floor ${f(result.floor)} ms, own command ${f(result.own)} ms, shell command ${f(result.shell)} ms (mean of ${calls} sequential calls, median of 5 runs)`);
   console.log(`ipc round-trip ratio (own command): ${(result.own / result.floor).toFixed(2)}`);
   console.log(`ipc round-trip ratio (shell command): ${(result.shell / result.floor).toFixed(2)}`);
-  console.log(`events: ${result.eventsPerSecond.toFixed(0)}/s delivered, floor ${result.floorPerSecond.toFixed(0)}/s`);
-  console.log(`events ratio (floor rate / delivered rate): ${(result.floorPerSecond / result.eventsPerSecond).toFixed(2)}`);
+  console.log(`events: a burst of ${events} reaches the page in ${f(result.burst)} ms; bare window ${f(bareEach)} ms by one evaluation each, ${f(bareOnce)} ms by one for all (medians of 7 bursts)`);
   const ms = (x) => `${f(x)} ms`;
-  const rate = (x) => `${x.toFixed(0)}/s`;
   row(rows[0], ms(result.floor), ms(result.own), result.own / result.floor, "-");
   row(rows[1], ms(result.floor), ms(result.shell), result.shell / result.floor, "-");
-  row(rows[2], rate(result.floorPerSecond), rate(result.eventsPerSecond), result.floorPerSecond / result.eventsPerSecond, "1.30");
+  row(rows[2], ms(bareEach), ms(result.burst), result.burst / bareEach, "1.30");
+  row(rows[3], ms(bareOnce), ms(result.burst), result.burst / bareOnce, "-");
 } catch (error) {
   for (const name of rows) console.log(["bench-row", name, "FAILED", String(error).split("\n")[0]].join("\t"));
   process.exitCode = 1;

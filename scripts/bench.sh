@@ -27,30 +27,30 @@ collect() {
 
 echo "machine load (1, 5, 15 min): $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 
-echo "--- start-up (process start to the first painted screen) and memory (PSS, program + web processes); test build"
+echo "--- start-up (process start to the first painted screen); test build"
 startup="start-up to the first painted screen"
-memory="memory at the first screen (PSS)"
 if [ -x "$build/vaxel" ] && [ -x "$build/bench/vaxel_bench_bare" ]; then
     results=$(scripts/with-session bench/measure.sh "$runs" "app=$build/vaxel" "bare=$build/bench/vaxel_bench_bare" 2>/dev/null |
         grep -E '^(app|bare) ')
     echo "$results" | sed 's/^/  /'
     if echo "$results" | grep -q ' FAIL$' || [ -z "$results" ]; then
         failed_row "$startup" "a run never printed \"page: painted\""
-        failed_row "$memory" "a run never printed \"page: painted\""
     else
-        median() { echo "$results" | grep "^$1 " | awk "{print \$$2}" | sort -n |
+        median() { echo "$results" | grep "^$1 " | awk '{print $2}' | sort -n |
             awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-        awk -v a="$(median app 2)" -v b="$(median bare 2)" \
+        awk -v a="$(median app)" -v b="$(median bare)" \
             'BEGIN {printf "bench-row\t%s\t%d ms\t%d ms\t%.2f\t1.15\n", ARGV[1], b, a, a / b}' "$startup" >>"$rows"
-        awk -v a="$(median app 3)" -v b="$(median bare 3)" \
-            'BEGIN {printf "bench-row\t%s\t%.0f MiB\t%.0f MiB\t%.2f\t1.15\n", ARGV[1], b / 1024, a / 1024, a / b}' \
-            "$memory" >>"$rows"
     fi
 else
     failed_row "$startup" "build first: $build/vaxel or the bare window is missing"
 fi
 
-echo "--- command channel (round trip and events per second vs the engine's bare round trip); test build"
+echo "--- memory (PSS, program + web processes: the idle signed-in program vs the bare window); test build"
+# The stand-in listens on its fixed port: a private network namespace keeps
+# this run from meeting another one.
+collect "memory" env VAXEL_BUILD="$build" scripts/private-net scripts/with-session node bench/memory.mjs "$(((runs + 1) / 2))"
+
+echo "--- command channel (round trip and a burst of events vs the bare window); test build"
 collect "command channel" bench/ipc_bench.sh "$build"
 
 for bench in service_passthrough stream_relay; do

@@ -2,6 +2,10 @@
 
 #include "api/commands.hpp"
 #include "auth/commands.hpp"
+#include "build_settings.hpp"
+#if VAXEL_TEST_BUILD
+#include "app/bench_commands.hpp"
+#endif
 
 namespace vaxel {
 
@@ -12,6 +16,9 @@ std::span<const CommandSpec> command_table() {
                           link_commands()}) {
             for (auto& row : part) rows.push_back(std::move(row));
         }
+#if VAXEL_TEST_BUILD
+        for (auto& row : bench_commands()) rows.push_back(std::move(row));
+#endif
         return rows;
     }();
     return table;
