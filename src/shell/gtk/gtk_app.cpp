@@ -121,8 +121,11 @@ void GtkApp::spawn_task(std::function<void()> job) { workers_.submit(std::move(j
 void GtkApp::run_blocking(std::function<void()> job) { blocking_.run_and_wait(std::move(job)); }
 
 void GtkApp::emit_event(std::string_view name, const Json& payload) {
-    // The subscribers are read when the event reaches the page, on the main thread.
-    queue_delivery([this, name = std::string(name), payload] { return events_.delivery_script(name, payload); });
+    // The payload is written on the emitting thread, so the main thread only
+    // joins texts; the subscribers are read when the event reaches the page.
+    queue_delivery([this, name = std::string(name), text = compact(payload)] {
+        return events_.delivery_script_text(name, text);
+    });
 }
 
 void GtkApp::emit_record(std::string_view name, const OrderedJson& payload) {
