@@ -26,9 +26,10 @@ build: ui
 # The product, in a folder of its own: the service's hosts, public root
 # certificates only, no automation, no scripted dialogs, https only. Its update
 # key is the setting VAXEL_UPDATE_PUBKEY (base64 of a minisign public-key
-# file); without one the program offers no updates.
+# file); without one the program offers no updates. Optimised and without
+# debug information: quicker to compile and far smaller than a test build.
 release: ui
-	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DVAXEL_TEST_BUILD=OFF \
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DVAXEL_TEST_BUILD=OFF -DCMAKE_BUILD_TYPE=Release \
 		$(if $(VAXEL_UPDATE_PUBKEY),'-DVAXEL_UPDATE_PUBKEY=$(VAXEL_UPDATE_PUBKEY)') >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vaxel
 
