@@ -3,9 +3,10 @@
 # with one table (name, floor, measured, ratio, goal). A figure over its goal
 # or one that failed says so on its own row; the script itself does not fail.
 # Benchmarks are not tests: `make test` never runs this.
-# The program's figures are measured on the test build: start-up and memory
-# wait for its "page: painted" line and the command channel drives its page
-# through WebDriver (--automation), neither of which the product has.
+# The program's figures are measured on the test build: start-up waits for its
+# "page: painted" line, memory signs in through the local stand-in, and the
+# command channel drives its page through WebDriver (--automation); the
+# product has none of these.
 #   scripts/bench.sh [build]
 set -uo pipefail
 cd "$(dirname "$0")/.."
