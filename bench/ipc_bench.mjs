@@ -60,57 +60,66 @@ const [bareEach, bareOnce] = await bareEvents();
 const app = await startApp();
 try {
   await app.waitFor("return document.readyState === 'complete'");
-  const result = await app.execute(
-    `const [calls, events] = arguments;
-     const base = "ipc://localhost/";
+  // Page helpers, defined once; each later script is one round of a phase, so
+  // no script runs near WebDriver's time limit on a loaded machine.
+  await app.execute(
+    `const base = "ipc://localhost/";
      const post = (name, args) => fetch(base + encodeURIComponent(name), {
        method: "POST", headers: {"Content-Type": "application/json"}, body: JSON.stringify(args)});
      const bare = () => fetch(base + "bench", {method: "GET", cache: "no-store"});
-     const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[s.length >> 1]; };
-
-     async function roundTrips(one) {
+     async function roundTrips(one, calls) {
        for (let i = 0; i < 50; i++) await (await one()).text();  // warm-up
        // The page's clock is coarse (about 1 ms), so time the whole run.
        const t = performance.now();
        for (let i = 0; i < calls; i++) await (await one()).text();
        return (performance.now() - t) / calls;
      }
-
-     // Interleave the floor and the measured call so drift hits both alike.
-     const floor = [], own = [], shell = [];
-     for (let round = 0; round < 5; round++) {
-       floor.push(await roundTrips(bare));
-       own.push(await roundTrips(() => post("bench_unknown_command", {})));
-       shell.push(await roundTrips(() => post("plugin:event|unlisten", {event: "bench:none", eventId: 0})));
-     }
-
      // Events: one listener, counted where the page's bridge hands a delivery on.
      const bridge = window.__VAXEL_IPC__;
-     let delivered = 0, done = null;
      const original = bridge.deliver.bind(bridge);
+     const state = {delivered: 0, wanted: 0, done: null};
      bridge.deliver = (message) => {
        const result = original(message);
-       if (message.event === "bench:tick" && ++delivered === events && done) done();
+       if (message.event === "bench:tick" && ++state.delivered === state.wanted && state.done) state.done();
        return result;
      };
-     const listen = await post("plugin:event|listen", {event: "bench:tick", target: {kind: "Any"}, handler: 4000000000});
-     const id = JSON.parse(await listen.text());
-     async function burst() {
-       delivered = 0;
-       const arrived = new Promise((r) => { done = r; });
+     async function burst(count) {
+       state.delivered = 0;
+       state.wanted = count;
+       const arrived = new Promise((r) => { state.done = r; });
        const t = performance.now();
-       await (await post("bench_emit_burst", {event: "bench:tick", count: events})).text();
+       await (await post("bench_emit_burst", {event: "bench:tick", count})).text();
        await arrived;
        return performance.now() - t;
      }
-     await burst();  // warm-up
-     const bursts = [];
-     for (let round = 0; round < 7; round++) bursts.push(await burst());
-     await post("plugin:event|unlisten", {event: "bench:tick", eventId: id});
-     bridge.deliver = original;
-     return {floor: median(floor), own: median(own), shell: median(shell), burst: median(bursts)};`,
-    [calls, events],
+     window.__bench = {post, bare, roundTrips, burst};
+     return true;`,
   );
+  const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1];
+  // Interleave the floor and the measured call so drift hits both alike.
+  const floor = [], own = [], shell = [];
+  for (let round = 0; round < 5; round++) {
+    const [f, o, s] = await app.execute(
+      `const {post, bare, roundTrips} = window.__bench;
+       const calls = arguments[0];
+       return [await roundTrips(bare, calls),
+               await roundTrips(() => post("bench_unknown_command", {}), calls),
+               await roundTrips(() => post("plugin:event|unlisten", {event: "bench:none", eventId: 0}), calls)];`,
+      [calls],
+    );
+    floor.push(f);
+    own.push(o);
+    shell.push(s);
+  }
+  const id = await app.execute(
+    `const answer = await window.__bench.post("plugin:event|listen", {event: "bench:tick", target: {kind: "Any"}, handler: 4000000000});
+     return JSON.parse(await answer.text());`,
+  );
+  await app.execute("return window.__bench.burst(arguments[0])", [events]);  // warm-up
+  const bursts = [];
+  for (let round = 0; round < 7; round++) bursts.push(await app.execute("return window.__bench.burst(arguments[0])", [events]));
+  await app.execute(`return window.__bench.post("plugin:event|unlisten", {event: "bench:tick", eventId: arguments[0]}).then(() => true)`, [id]);
+  const result = {floor: median(floor), own: median(own), shell: median(shell), burst: median(bursts)};
   const f = (x) => x.toFixed(3);
   console.log(`ipc round trip: floor ${f(result.floor)} ms, own command ${f(result.own)} ms, shell command ${f(result.shell)} ms (mean of ${calls} sequential calls, median of 5 runs)`);
   console.log(`ipc round-trip ratio (own command): ${(result.own / result.floor).toFixed(2)}`);

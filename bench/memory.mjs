@@ -47,8 +47,12 @@ function counted(pid) {
 }
 
 const pssKib = (pids) => pids.reduce((sum, p) => sum + Number(read(`/proc/${p}/smaps_rollup`).match(/^Pss:\s+(\d+)/m)?.[1] ?? 0), 0);
-// Each counted process's PSS, for the report: "vaxel 80000 + WebKitWebProces 150000 + ...".
-const breakdown = (pids) => pids.map((p) => `${read(`/proc/${p}/comm`).trim()} ${pssKib([p])}`).join(" + ");
+// Pages of the process's own (USS): PSS also holds a share of the libraries'
+// pages, which shrinks as other processes on the machine map them too.
+const ussKib = (p) =>
+  [...read(`/proc/${p}/smaps_rollup`).matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)].reduce((sum, m) => sum + Number(m[1]), 0);
+// Each counted process's PSS and USS, for the report: "vaxel 80000 (own 30000) + ...".
+const breakdown = (pids) => pids.map((p) => `${read(`/proc/${p}/comm`).trim()} ${pssKib([p])} (own ${ussKib(p)})`).join(" + ");
 // CPU time used so far, in clock ticks (user + system).
 const cpuTicks = (pids) =>
   pids.reduce((sum, p) => {
