@@ -1,11 +1,18 @@
 # Vaxel desktop client. `make demo` runs the program against the local stand-in
 # service; `make test` runs every test; `make bench` prints benchmark ratios;
-# `make release` builds the product.
+# `make release` builds the product. `make ci WERROR=ON` is what CI runs: every
+# test, clang-tidy and the sanitizer builds' runs, with compiler warnings as errors.
 BUILD ?= build
 RELEASE_BUILD ?= build-release
 JOBS ?= $(shell nproc)
+WERROR ?= OFF
+export JOBS RELEASE_BUILD
+export VAXEL_WERROR = $(WERROR)
+TEST_SUITES = native page e2e fuzz release windows
+CI_SUITES = $(TEST_SUITES) tidy asan e2e-asan tsan
 
-.PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows demo bench clean
+.PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows test-asan test-tsan \
+	tidy ci demo bench clean
 
 all: build
 
@@ -16,7 +23,7 @@ ui: deps
 	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
 
 native: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DVAXEL_TEST_BUILD=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DVAXEL_TEST_BUILD=ON -DVAXEL_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The page is built first: its files are embedded in the executable.
@@ -34,7 +41,33 @@ release: ui
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vaxel
 
 test: build release
-	@scripts/run-tests.sh $(BUILD) $(RELEASE_BUILD)
+	@scripts/run-tests.sh $(BUILD) $(TEST_SUITES)
+
+test-native: build
+	@scripts/run-tests.sh $(BUILD) native
+
+test-ui: deps
+	@scripts/run-tests.sh $(BUILD) page
+
+test-e2e: build
+	@scripts/run-tests.sh $(BUILD) e2e
+
+test-windows: deps
+	@scripts/run-tests.sh $(BUILD) windows
+
+# Sanitizer builds go to $(BUILD)-asan and $(BUILD)-tsan; the ASan program embeds
+# the page that `build` made.
+test-asan: build
+	@scripts/run-tests.sh $(BUILD) asan e2e-asan
+
+test-tsan: deps
+	@scripts/run-tests.sh $(BUILD) tsan
+
+tidy: build
+	@scripts/run-tests.sh $(BUILD) tidy
+
+ci: build release
+	@scripts/run-tests.sh $(BUILD) $(CI_SUITES)
 
 demo: build
 	@scripts/demo.sh $(BUILD)
@@ -43,4 +76,4 @@ bench: build
 	@scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(RELEASE_BUILD) ui/dist
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(RELEASE_BUILD) ui/dist

@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
-# Runs every suite: native unit and integration tests (ctest), the page's tests
-# (Vitest), whole-program tests (node:test over WebKitWebDriver) and the Windows
-# platform layer under Wine, and, given the product build's folder, the check of
-# the product (scripts/release-check.sh). Fails when any suite fails.
-#   scripts/run-tests.sh [test build] [product build]
+# Runs test suites and fails when any of them fails; ends with one summary line.
+#   scripts/run-tests.sh [build] [suite...]
+# Suites (without any named: native page e2e fuzz windows):
+#   native    native unit and integration tests (ctest)
+#   page      the page's tests (Vitest)
+#   e2e       whole-program tests (node:test over WebKitWebDriver)
+#   fuzz      the fuzz targets, a minute each
+#   release   the check of the product build in $RELEASE_BUILD (scripts/release-check.sh)
+#   windows   the Windows platform layer under Wine
+#   tidy      clang-tidy on our sources
+#   asan      native tests on an AddressSanitizer + UBSan build in <build>-asan
+#   e2e-asan  whole-program tests against that build (after asan)
+#   tsan      the concurrency tests on a ThreadSanitizer build in <build>-tsan
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-release=${2:-}
-export VAXEL_BUILD="$(cd "$build" && pwd)"  # the whole-program tests start this build's program
+shift || true
+suites=("$@")
+((${#suites[@]})) || suites=(native page e2e fuzz windows)
 failed=()
 passed=0
 
@@ -18,22 +27,32 @@ run() {
   if "$@"; then passed=$((passed + 1)); else failed+=("$name"); fi
 }
 
-run native ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
-if [ -f ui/package.json ]; then
-  run page bash -c 'cd ui && npx vitest run'
-fi
-if compgen -G "tests/e2e/*.test.mjs" >/dev/null; then
-  run e2e scripts/with-session node --test --test-concurrency=1 tests/e2e/
-fi
-if [ -x tests/fuzz/run.sh ]; then
-  run fuzz tests/fuzz/run.sh "$build" 60
-fi
-if [ -n "$release" ]; then
-  run release scripts/release-check.sh "$release" "$build"
-fi
-if [ -x scripts/windows-tests.sh ]; then
-  run windows scripts/windows-tests.sh "$build"
-fi
+# Whole-program tests bind the stand-in's fixed port: each run gets a network
+# namespace of its own, so two runs on one machine never meet.
+e2e=(scripts/private-net scripts/with-session node --test --test-concurrency=1 tests/e2e/)
+
+# The concurrency tests: the pools, the dispatcher, the event hub, sign-in's
+# token refresh, the HTTP client's stop, streams, the stand-in's life cycle,
+# dialogs answered on the main loop and the single-instance hand-over.
+tsan_tests='^(TaskPool|MemoryCredentialStore|Dispatch|EventCommands|AccessTokenTest|HttpClientTest|StreamCommands|StreamRelays|ServiceRunner|StandinLifecycle|DialogPlugin|ScriptedDialogs|UploadTest|GtkDialogs|SingleInstance|Notifications)\.'
+
+for suite in "${suites[@]}"; do
+  case $suite in
+    native) run native ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ;;
+    page) run page bash -c 'cd ui && npx vitest run' ;;
+    e2e) run e2e env VAXEL_BUILD="$(realpath -m "$build")" "${e2e[@]}" ;;
+    fuzz) run fuzz tests/fuzz/run.sh "$build" 60 ;;
+    release) run release scripts/release-check.sh "${RELEASE_BUILD:-build-release}" "$build" ;;
+    windows) run windows scripts/windows-tests.sh "$build" ;;
+    tidy) run tidy scripts/clang-tidy.sh "$build" ;;
+    asan) run asan bash -c 'scripts/sanitizer-build.sh asan "$1" &&
+      scripts/sanitize asan ctest --test-dir "$1" --output-on-failure -j "$(nproc)"' sh "$build-asan" ;;
+    e2e-asan) run e2e-asan scripts/sanitize asan env VAXEL_BUILD="$(realpath -m "$build-asan")" "${e2e[@]}" ;;
+    tsan) run tsan bash -c 'scripts/sanitizer-build.sh tsan "$1" &&
+      scripts/sanitize tsan ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -R "$2"' sh "$build-tsan" "$tsan_tests" ;;
+    *) echo "unknown suite: $suite"; failed+=("$suite") ;;
+  esac
+done
 
 echo "suites: $passed passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then

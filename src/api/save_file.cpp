@@ -60,7 +60,9 @@ Result<std::string> decode_standard_base64(std::string_view text) {
                 ++padding;
                 continue;
             }
-            if (padding > 0 || (v[k] = base64_value(c)) < 0) {
+            // Nothing but padding may follow padding.
+            v[k] = padding > 0 ? -1 : base64_value(c);
+            if (v[k] < 0) {
                 return fail(fmt::format("invalid symbol {} at offset {}", static_cast<int>(static_cast<unsigned char>(c)),
                                         group + k));
             }

@@ -20,7 +20,9 @@
 
 // g++ 12 reports moves of std::optional members inside std::expected as
 // possibly uninitialised (a known false positive of that release).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace vaxel::net {
 namespace {

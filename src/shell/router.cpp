@@ -54,6 +54,7 @@ void route(ShellServices& shell, IpcCall call) {
     if (!plugin && call.local_origin) {
         const bool matched = shell.commands.dispatch(shell.app, std::move(call));
         // An unmatched call is left untouched by the dispatcher.
+        // NOLINTNEXTLINE(bugprone-use-after-move)
         if (!matched) call.respond(ipc_error(command_not_found_text(call.name)));
         return;
     }

@@ -89,10 +89,10 @@ public:
 class FakeApp final : public AppHandle {
 public:
     explicit FakeApp(ServiceSettings settings, std::int64_t now = 1'700'000'000)
-        : settings_(std::move(settings)),
-          clock(std::make_shared<FakeClock>(now)),
+        : clock(std::make_shared<FakeClock>(now)),
           opener(std::make_shared<FakeOpener>()),
-          store(std::make_shared<FakeCredentialStore>()) {
+          store(std::make_shared<FakeCredentialStore>()),
+          settings_(std::move(settings)) {
         platform_.clock = clock;
         platform_.opener = opener;
         platform_.credentials = store;

@@ -91,7 +91,9 @@ TEST(DeepLinkPayload, is_a_json_array_of_absolute_urls) {
     for (const auto& c : cases) {
         const auto parsed = vaxel::parse_url_list(c.payload);
         ASSERT_EQ(parsed.has_value(), c.urls.has_value()) << c.payload;
-        if (parsed) EXPECT_EQ(*parsed, *c.urls) << c.payload;
+        if (parsed) {
+            EXPECT_EQ(*parsed, *c.urls) << c.payload;
+        }
     }
 }
 

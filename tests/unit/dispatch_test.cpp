@@ -122,7 +122,7 @@ TEST_F(Dispatch, an_unknown_name_is_left_to_the_caller_untouched) {
     IpcCall c = make_call("nosuchcommand", Json::object(), [&](IpcAnswer) { answered = true; });
     EXPECT_FALSE(dispatcher.dispatch(app, std::move(c)));
     EXPECT_FALSE(answered);
-    EXPECT_EQ(c.name, "nosuchcommand");
+    EXPECT_EQ(c.name, "nosuchcommand");  // NOLINT(bugprone-use-after-move): the point of this test
     ASSERT_TRUE(c.respond);
 }
 

@@ -119,7 +119,7 @@ TEST_F(StreamCommands, chat_sends_its_request_and_relays_the_answer_as_it_is_wri
     }
     EXPECT_EQ(citations, 2);
     EXPECT_GT(got.size(), 20u);
-    EXPECT_EQ(text, (*reply)["turn"]["content"]);
+    EXPECT_EQ(Json(text), (*reply)["turn"]["content"]);
     EXPECT_EQ((*reply)["turn"]["role"], "assistant");
     // The sources it cites are pages the stand-in serves, so a click has somewhere to go.
     EXPECT_NE(text.find("](" + server_.base_url() + "/pages/annual-report-2023)"), std::string::npos);

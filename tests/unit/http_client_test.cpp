@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -201,7 +203,9 @@ TEST_F(HttpClientTest, redirects_follow_up_to_the_limit) {
         if (auto* ok = std::get_if<std::pair<int, std::string>>(&c.expected)) {
             ASSERT_TRUE(answer.has_value()) << error_chain_text(answer.error());
             EXPECT_EQ(answer->status, ok->first);
-            if (!ok->second.empty()) EXPECT_EQ(answer->body, ok->second);
+            if (!ok->second.empty()) {
+                EXPECT_EQ(answer->body, ok->second);
+            }
         } else {
             ASSERT_FALSE(answer.has_value());
             EXPECT_EQ(http_error_text(answer.error()), std::get<std::string>(c.expected));
@@ -363,7 +367,7 @@ public:
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
         listen(listener_, 1);
         socklen_t len = sizeof addr;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);

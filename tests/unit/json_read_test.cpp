@@ -42,14 +42,16 @@ TEST(JsonReader, accepts_one_value_nested_up_to_the_limit) {
         SCOPED_TRACE(c.name);
         std::optional<Json> value = parse_json(c.text);
         ASSERT_EQ(value.has_value(), c.written.has_value());
-        if (value) EXPECT_EQ(compact(*value), *c.written);
+        if (value) {
+            EXPECT_EQ(compact(*value), *c.written);
+        }
     }
 }
 
 TEST(JsonReader, a_large_text_reads_the_same_as_nlohmanns_parser) {
     Json big = Json::array();
     for (int i = 0; i < 20'000; ++i)
-        big.push_back({{"name", "Company " + std::to_string(i)}, {"score", i * 0.25}, {"text", std::string(100, 'a' + i % 26)}});
+        big.push_back({{"name", "Company " + std::to_string(i)}, {"score", i * 0.25}, {"text", std::string(100, static_cast<char>('a' + i % 26))}});
     const std::string text = big.dump();
     EXPECT_EQ(parse_json(text), big);
     EXPECT_EQ(parse_json("[1]"), Json::parse("[1]"));  // the thread's reader is usable again afterwards

@@ -139,7 +139,9 @@ TEST(ServiceCommandTable, holds_the_plain_service_commands_and_nothing_else) {
                 << field.key;
         }
         // The GET helper has a fixed 60-second time-out.
-        if (command.method == ServiceMethod::Get) EXPECT_EQ(command.timeout, kServiceTimeout);
+        if (command.method == ServiceMethod::Get) {
+            EXPECT_EQ(command.timeout, kServiceTimeout);
+        }
     }
 }
 

@@ -82,7 +82,9 @@ TEST_F(ServiceStandinTest, every_command_reaches_the_service_as_described) {
         EXPECT_EQ(r.query, c.query);
         EXPECT_EQ(r.body, c.body);
         EXPECT_TRUE(r.header("Authorization").starts_with("Bearer ")) << r.header("Authorization");
-        if (c.method == "POST") EXPECT_EQ(r.header("Content-Type"), "application/json");
+        if (c.method == "POST") {
+            EXPECT_EQ(r.header("Content-Type"), "application/json");
+        }
     }
 }
 

@@ -52,7 +52,8 @@ std::string signed_url(State& state, const std::string& key, const char* purpose
 bool signature_ok(State& state, const httplib::Request& req, const std::string& key, const char* purpose) {
     const Json& sigs = state.data["_storageSignatures"];
     auto it = sigs.find(std::string(purpose) + ":" + key);
-    return it != sigs.end() && req.has_param("X-Amz-Signature") && req.get_param_value("X-Amz-Signature") == *it;
+    return it != sigs.end() && req.has_param("X-Amz-Signature") && it->is_string() &&
+           req.get_param_value("X-Amz-Signature") == it->get_ref<const std::string&>();
 }
 
 int storage_rule(State& state, const std::string& key, const char* rule) {
@@ -333,8 +334,8 @@ void add_cited_page_routes(Routes& routes, State& state) {
             return true;
         });
     });
-    auto big_page = [](std::size_t size, const std::string& head) {
-        return [size, head](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+    auto big_page = [](const std::string& head) {
+        return [head](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
             static const std::string filler(64 * 1024, 'x');
             while (length > 0) {
                 std::string piece;
@@ -354,13 +355,13 @@ void add_cited_page_routes(Routes& routes, State& state) {
         std::size_t mb = req.has_param("mb") ? std::stoul(req.get_param_value("mb")) : 50;
         const std::string head = page_html("A very large page", "Fifty megabytes of text follow.", "Stand-in");
         const std::size_t size = std::max(head.size(), mb << 20);
-        res.set_content_provider(size, "text/html", big_page(size, head));
+        res.set_content_provider(size, "text/html", big_page(head));
     });
     routes.get(R"(/pages/gzip)", [big_page](const httplib::Request&, httplib::Response& res, const Captures&) {
         // Not really compressed: the client must not try to inflate what it never asked for.
         const std::string head("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
         res.set_header("Content-Encoding", "gzip");
-        res.set_content_provider(std::size_t{20} << 20, "text/html", big_page(std::size_t{20} << 20, head));
+        res.set_content_provider(std::size_t{20} << 20, "text/html", big_page(head));
     });
     routes.get(R"(/pages/bare)", [](const httplib::Request&, httplib::Response& res, const Captures&) {
         res.set_content("<html><head><meta property=\"og:site_name\" content=\"Bare Site\"></head><body>x</body></html>",

@@ -1,0 +1,20 @@
+# Sanitizer builds for the test suites, each in a build folder of its own:
+#   asan  AddressSanitizer (with LeakSanitizer) and UndefinedBehaviorSanitizer
+#   tsan  ThreadSanitizer
+# Suppressions for uninstrumented system libraries live in tests/sanitizers/.
+set(VAXEL_SANITIZER "" CACHE STRING "Sanitizer to build with: asan, tsan or empty for none")
+set_property(CACHE VAXEL_SANITIZER PROPERTY STRINGS "" asan tsan)
+
+set(_vaxel_sanitizer_flags_asan -fsanitize=address,undefined -fno-sanitize-recover=undefined)
+set(_vaxel_sanitizer_flags_tsan -fsanitize=thread)
+
+if(VAXEL_SANITIZER)
+  if(NOT DEFINED _vaxel_sanitizer_flags_${VAXEL_SANITIZER})
+    message(FATAL_ERROR "VAXEL_SANITIZER must be asan, tsan or empty, not '${VAXEL_SANITIZER}'")
+  endif()
+  # Frame pointers keep the reports' stacks whole; line tables are enough to name
+  # the line without the cost of full debug information in every object.
+  set(_flags ${_vaxel_sanitizer_flags_${VAXEL_SANITIZER}} -fno-omit-frame-pointer -g1)
+  add_compile_options(${_flags})
+  add_link_options(${_flags})
+endif()

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (the checks in .clang-tidy) on our sources in a configured
+# build folder's compile commands; fails on any finding.
+#   scripts/clang-tidy.sh [build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+root=$(pwd)
+# clang 16 parses libstdc++ 12's <expected> once told that it implements C++20
+# concepts (it does, but still announces the older value); -std=c++23 is g++'s
+# spelling of clang's c++2b; the g++-only warning flags mean nothing to clang.
+run-clang-tidy-16 -p "$build" -quiet -j "${JOBS:-$(nproc)}" \
+  -extra-arg=-std=c++2b -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
+  -extra-arg=-Wno-unknown-warning-option \
+  "^$root/(src|tools|tests|bench|config)/"
