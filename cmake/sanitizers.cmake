@@ -13,8 +13,10 @@ if(VAXEL_SANITIZER)
     message(FATAL_ERROR "VAXEL_SANITIZER must be asan, tsan or empty, not '${VAXEL_SANITIZER}'")
   endif()
   # Frame pointers keep the reports' stacks whole; line tables are enough to name
-  # the line without the cost of full debug information in every object.
-  set(_flags ${_vaxel_sanitizer_flags_${VAXEL_SANITIZER}} -fno-omit-frame-pointer -g1)
+  # the line without the cost of full debug information in every object; -O1
+  # runs instrumented code several times faster than -O0, so time-outs in the
+  # tests keep their meaning.
+  set(_flags ${_vaxel_sanitizer_flags_${VAXEL_SANITIZER}} -fno-omit-frame-pointer -g1 -O1)
   add_compile_options(${_flags})
   add_link_options(${_flags})
 endif()

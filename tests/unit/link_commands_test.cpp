@@ -180,6 +180,14 @@ TEST_F(LinkCommandsTest, a_page_without_title_or_description_says_so) {
     EXPECT_EQ(record["note"], "This page publishes no preview information.");
 }
 
+// AddressSanitizer holds freed blocks in quarantine: peak memory there says
+// nothing about what the code keeps.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakMemoryMeasurable = false;
+#else
+constexpr bool kPeakMemoryMeasurable = true;
+#endif
+
 TEST_F(LinkCommandsTest, a_huge_body_is_read_only_as_far_as_the_cut) {
     // Fetched in a fresh process: this one's peak already holds what earlier tests used.
     const auto start = std::chrono::steady_clock::now();
@@ -190,7 +198,9 @@ TEST_F(LinkCommandsTest, a_huge_body_is_read_only_as_far_as_the_cut) {
     EXPECT_EQ(probe["preview"]["title"], "A very large page");
     EXPECT_LT(took, 5s);
     const long growth_kib = probe["peak_growth_kib"];
-    EXPECT_LT(growth_kib, 16 * 1024) << "peak memory grew by more than 16 MB (KiB: " << growth_kib << ")";
+    if (kPeakMemoryMeasurable) {
+        EXPECT_LT(growth_kib, 16 * 1024) << "peak memory grew by more than 16 MB (KiB: " << growth_kib << ")";
+    }
 
     // A body labelled as compressed is not inflated: it is read raw and cut.
     Json gz = preview(page("/pages/gzip"));
