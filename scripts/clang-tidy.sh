@@ -12,4 +12,5 @@ root=$(pwd)
 run-clang-tidy-16 -p "$build" -quiet -j "${JOBS:-$(nproc)}" \
   -extra-arg=-std=c++2b -extra-arg=-U__cpp_concepts -extra-arg=-D__cpp_concepts=202002L \
   -extra-arg=-Wno-unknown-warning-option \
-  "^$root/(src|tools|tests|bench|config)/"
+  "^$root/(src|tools|tests|bench|config)/" 2>&1 |
+  sed -E '/^clang-tidy-16 |^[0-9]+ warnings? generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter/d'

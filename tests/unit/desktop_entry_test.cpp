@@ -60,8 +60,10 @@ TEST(DesktopEntry, the_executable_is_quoted_as_one_argument) {
     for (const auto& c : cases) EXPECT_EQ(vaxel::platform::desktop_exec_line(c.path).value(), c.exec) << c.path;
 
     // Not UTF-8 includes an overlong form ("\xC0\xAF" would read as "/") and a surrogate.
+    // The split literal ends the escape before the b.
     for (const char* bad : {"relative/vaxel", "/opt/new\nline/vaxel", "/opt/tab\t/vaxel", "/opt/\xff/vaxel",
-                            "/opt/a\xC0\xAF" "b/vaxel", "/opt/\xED\xA0\x80/vaxel"})
+                            "/opt/a\xC0\xAF" "b/vaxel",  // NOLINT(bugprone-suspicious-missing-comma)
+                            "/opt/\xED\xA0\x80/vaxel"})
         EXPECT_FALSE(vaxel::platform::desktop_exec_line(bad)) << bad;
 }
 
