@@ -294,7 +294,7 @@ TEST(ServiceReplyWriter, rewrites_a_text_as_the_tree_of_the_json_reader_is_writt
     }
     Json big = Json::array();
     for (int i = 0; i < 5'000; ++i)
-        big.push_back({{"name", "Company " + std::to_string(i)}, {"score", i * 0.25}, {"text", std::string(100, 'a' + i % 26)}});
+        big.push_back({{"name", "Company " + std::to_string(i)}, {"score", i * 0.25}, {"text", std::string(100, static_cast<char>('a' + i % 26))}});
     EXPECT_EQ(rewrite_reply(big.dump()), write_reply(big));
 }
 
