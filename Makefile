@@ -9,7 +9,7 @@ WERROR ?= OFF
 export JOBS RELEASE_BUILD
 export VAXEL_WERROR = $(WERROR)
 TEST_SUITES = native page e2e fuzz release windows
-CI_SUITES = $(TEST_SUITES) tidy
+CI_SUITES = $(TEST_SUITES) tidy asan e2e-asan tsan
 
 .PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows test-asan test-tsan \
 	tidy ci demo bench clean

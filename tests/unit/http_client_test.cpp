@@ -20,6 +20,7 @@
 #include "build_settings.hpp"
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
+#include "sanitizer_slowdown.hpp"
 
 namespace vaxel::net {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(HttpClientTest, time_out_before_the_head_is_a_send_error_with_one_cause) 
     auto started = std::chrono::steady_clock::now();
     auto answer = http_send({.url = url("/slow-head?x=1"), .timeout = 100ms});
     ASSERT_FALSE(answer.has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms * kSanitizerSlowdown);
     EXPECT_TRUE(answer.error().timed_out);
     EXPECT_EQ(error_chain_text(answer.error()),
               "error sending request for url (" + url("/slow-head?x=1") + "): operation timed out");
@@ -312,7 +313,7 @@ TEST_F(HttpClientTest, stop_token_ends_an_idle_stream_promptly) {
     stopper.join();
     ASSERT_TRUE(outcome.has_value());
     EXPECT_TRUE(outcome->stopped);
-    EXPECT_LT(took, 800ms);
+    EXPECT_LT(took, 800ms * kSanitizerSlowdown);
 }
 
 TEST_F(HttpClientTest, upload_from_a_stream_reports_progress_to_the_total) {
