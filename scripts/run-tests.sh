@@ -12,6 +12,7 @@
 #   asan      native tests on an AddressSanitizer + UBSan build in <build>-asan
 #   e2e-asan  whole-program tests against that build (after asan)
 #   tsan      the concurrency tests on a ThreadSanitizer build in <build>-tsan
+#             (tests/CMakeLists.txt names their files)
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -31,10 +32,6 @@ run() {
 # namespace of its own, so two runs on one machine never meet.
 e2e=(scripts/private-net scripts/with-session node --test --test-concurrency=1 tests/e2e/)
 
-# The concurrency tests: the pools, the dispatcher, the event hub, sign-in's
-# token refresh, the HTTP client's stop, streams, the stand-in's life cycle,
-# dialogs answered on the main loop and the single-instance hand-over.
-tsan_tests='^(TaskPool|MemoryCredentialStore|Dispatch|EventCommands|AccessTokenTest|HttpClientTest|StreamCommands|StreamRelays|ServiceRunner|StandinLifecycle|DialogPlugin|ScriptedDialogs|UploadTest|GtkDialogs|SingleInstance|Notifications)\.'
 
 for suite in "${suites[@]}"; do
   case $suite in
@@ -49,7 +46,7 @@ for suite in "${suites[@]}"; do
       scripts/sanitize asan ctest --test-dir "$1" --output-on-failure -j "$(nproc)"' sh "$build-asan" ;;
     e2e-asan) run e2e-asan scripts/sanitize asan env VAXEL_BUILD="$(realpath -m "$build-asan")" "${e2e[@]}" ;;
     tsan) run tsan bash -c 'scripts/sanitizer-build.sh tsan "$1" &&
-      scripts/sanitize tsan ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -R "$2"' sh "$build-tsan" "$tsan_tests" ;;
+      scripts/sanitize tsan ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -L "unit|integration"' sh "$build-tsan" ;;
     *) echo "unknown suite: $suite"; failed+=("$suite") ;;
   esac
 done
