@@ -18,5 +18,8 @@ if(VAXEL_SANITIZER)
   # tests keep their meaning.
   set(_flags ${_vaxel_sanitizer_flags_${VAXEL_SANITIZER}} -fno-omit-frame-pointer -g1 -O1)
   add_compile_options(${_flags})
+  # g++ 12 takes instrumented library code (std::function, std::optional,
+  # std::variant) for reads of uninitialised memory; the plain build keeps the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(${_flags})
 endif()
