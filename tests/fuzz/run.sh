@@ -11,7 +11,7 @@ out=$build/fuzz
 
 # target name, then its sources besides the fuzz file
 targets=(
-  "event_stream src/api/event_stream.cpp src/core/json_read.cpp"
+  "event_stream src/api/event_stream.cpp src/core/json_read.cpp src/core/utf8.cpp src/core/white_space.cpp"
   "reply src/api/service_reply.cpp src/core/json_read.cpp"
 )
 for target in "${targets[@]}"; do
