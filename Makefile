@@ -1,7 +1,7 @@
 # Vaxel desktop client. `make demo` runs the program against the local stand-in
 # service; `make test` runs every test; `make bench` prints benchmark ratios;
-# `make release` builds the product. `make ci WERROR=ON` is what CI runs: every
-# test, clang-tidy and the sanitizer builds' runs, with compiler warnings as errors.
+# `make release` builds the product. CI runs `make test WERROR=ON`, then
+# `make ci-extra WERROR=ON`: clang-tidy and the sanitizer builds' runs.
 BUILD ?= build
 RELEASE_BUILD ?= build-release
 JOBS ?= $(shell nproc)
@@ -9,10 +9,10 @@ WERROR ?= OFF
 export JOBS RELEASE_BUILD
 export VAXEL_WERROR = $(WERROR)
 TEST_SUITES = native page e2e fuzz release windows
-CI_SUITES = $(TEST_SUITES) tidy asan tsan
+CI_EXTRA_SUITES = tidy asan tsan
 
 .PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows test-asan test-tsan \
-	tidy ci demo bench clean
+	tidy ci ci-extra demo bench clean
 
 all: build
 
@@ -68,8 +68,11 @@ test-tsan: deps
 tidy: build
 	@scripts/run-tests.sh $(BUILD) tidy
 
-ci: build release
-	@scripts/run-tests.sh $(BUILD) $(CI_SUITES)
+# After `make test`, CI runs clang-tidy and the sanitizer builds' runs.
+ci-extra: build
+	@scripts/run-tests.sh $(BUILD) $(CI_EXTRA_SUITES)
+
+ci: test ci-extra
 
 demo: build
 	@scripts/demo.sh $(BUILD)
