@@ -1,8 +1,8 @@
 // The floor the program's start-up and memory are measured against: a bare
 // WebKitGTK window that loads one static page from a custom scheme, with the
-// program's web-process sandbox and data folders. Prints "page: loaded" when
-// the page has loaded and "page: painted" once its first frame has been
-// painted, like the program's test build.
+// program's web-process sandbox, data folders and choice of where to paint.
+// Prints "page: loaded" when the page has loaded and "page: painted" once its
+// first frame has been painted, like the program's test build.
 //
 // With --events=<count>, the floor of events reaching the page: once painted,
 // its page asks for bursts of <count> events (a fetch on the scheme, as the
@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "platform/linux/software_gl.hpp"
 
 namespace {
 
@@ -134,6 +136,8 @@ WebKitWebContext* make_context() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The program's own choice of where the engine paints.
+    vaxel::platform::paint_on_cpu_without_gpu();
     gtk_init(&argc, &argv);
     std::string page = "bench://localhost/index.html";
     if (argc > 1 && std::strncmp(argv[1], "--events=", 9) == 0) page = std::string("bench://localhost/events.html?count=") + (argv[1] + 9);

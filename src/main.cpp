@@ -6,6 +6,7 @@
 #include "platform/linux/allocator.hpp"
 #include "platform/linux/gio_opener.hpp"
 #include "platform/linux/secret_service.hpp"
+#include "platform/linux/software_gl.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/plugin_parts.hpp"
 
@@ -15,6 +16,7 @@ extern const EmbeddedAssets embedded_assets;
 
 int main(int argc, char** argv) {
     vaxel::platform::tune_allocator();
+    vaxel::platform::paint_on_cpu_without_gpu();
     // The platform services that commands use are added here as they land.
     vaxel::Platform platform{
         .credentials = std::make_shared<vaxel::platform::SecretServiceStore>(),
