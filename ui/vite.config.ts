@@ -2,6 +2,7 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { readFileSync } from "node:fs";
+import { drop_debug_names } from "./build_plugins/drop_debug_names.ts";
 
 // The favicon service is a build setting of the program (the content-security
 // policy admits its images); the page reads the same setting, not a copy of it.
@@ -18,7 +19,7 @@ function favicon_host(): string {
 // the current path.
 export default defineConfig({
   base: "/",
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), drop_debug_names()],
   define: {
     __FAVICON_SERVICE__: JSON.stringify(`https://${favicon_host()}`),
   },
@@ -51,7 +52,7 @@ export default defineConfig({
   },
   test: {
     environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}"],
+    include: ["src/**/*.test.{ts,tsx}", "build_plugins/**/*.test.ts"],
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
     // Whole screens render in jsdom; a slow or busy machine must not fail them on time alone.
