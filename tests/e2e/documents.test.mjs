@@ -148,7 +148,7 @@ test("Download PDF saves where the dialog says; a missing folder shows the write
       const title = await app.execute(`return document.querySelector(arguments[0] + " [data-slot=row-title]").textContent`, [row]);
       await app.click(`${row} [aria-label="Copy raw markdown"]`);
       await app.waitFor(
-        `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) => t.textContent.includes(${JSON.stringify(`${title} content saved to your clipboard.`)}))`,
+        `return [...document.querySelectorAll('[data-slot="toast"]')].some((t) => t.textContent.includes(${JSON.stringify(`${title} content saved to your clipboard.`)}))`,
         20000,
       );
       const article = JSON.parse((await app.invoke("artifact_get", { projectUuid: HALVORSEN, cuid })).body).artifact;

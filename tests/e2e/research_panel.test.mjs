@@ -67,7 +67,7 @@ test("Halvorsen Marine: states, a copy on the clipboard, and a reviewed comparis
       row.querySelector('button[aria-label="Copy raw markdown"]').id = "copy-deep-dive";`);
     await app.click("#copy-deep-dive");
     await app.waitFor(
-      `return [...document.querySelectorAll("[data-sonner-toast]")].some((t) =>
+      `return [...document.querySelectorAll('[data-slot="toast"]')].some((t) =>
          t.textContent.includes("Company deep dive content saved to your clipboard."))`,
       15000,
     );
