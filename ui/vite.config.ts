@@ -2,7 +2,8 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 import { readFileSync } from "node:fs";
-import { drop_debug_names } from "./build_plugins/drop_debug_names.ts";
+import { strip_dev_metadata } from "./build_plugins/strip_dev_metadata.ts";
+import { react_as_esm } from "./build_plugins/react_as_esm.ts";
 
 // The favicon service is a build setting of the program (the content-security
 // policy admits its images); the page reads the same setting, not a copy of it.
@@ -19,7 +20,7 @@ function favicon_host(): string {
 // the current path.
 export default defineConfig({
   base: "/",
-  plugins: [react(), tailwindcss(), drop_debug_names()],
+  plugins: [react(), tailwindcss(), strip_dev_metadata(), react_as_esm()],
   define: {
     __FAVICON_SERVICE__: JSON.stringify(`https://${favicon_host()}`),
   },
@@ -33,6 +34,9 @@ export default defineConfig({
     target: "es2022",
     sourcemap: false,
     rolldownOptions: {
+      // The payment library makes one component per payment element at load
+      // time; only the ones the page renders are kept.
+      treeshake: { manualPureFunctions: ["createElementComponent"] },
       output: {
         // The frame's first paint is one file and each screen keeps its own.
         // What several screens share (kit pieces, dialogs, the payment form)
