@@ -1,6 +1,7 @@
 // Memory of the idle signed-in program against the bare window (bench/bare_window.cpp):
-// PSS of the program and its WebKitWebProcess and WebKitNetworkProcess, summed,
-// once the window has painted and every one of those processes has gone quiet.
+// PSS of the program and its WebKitWebProcess and WebKitNetworkProcess, summed
+// and counted among those processes alone, once the window has painted and
+// every one of them has gone quiet.
 //
 // Each run of the program signs in through its gate with the build's stand-in
 // and the fake browser, as the whole-program tests do (tests/e2e/lib/session.mjs),
@@ -20,6 +21,7 @@ import { join } from "node:path";
 import { binary, buildDir, startApp } from "../tests/e2e/lib/app.mjs";
 import { installFakeBrowser } from "../tests/e2e/lib/fake_browser.mjs";
 import { clearTokenEntry, ownStandin, pageReaches, signIn, testCa } from "../tests/e2e/lib/session.mjs";
+import { pssAmong } from "./pss_among.mjs";
 
 const runs = Number(process.argv[2] ?? 3);
 const bare = join(buildDir, "bench/vaxel_bench_bare");
@@ -46,13 +48,17 @@ function counted(pid) {
   return [pid, ...descendants(pid).filter((p) => web.includes(read(`/proc/${p}/comm`).trim()))];
 }
 
-const pssKib = (pids) => pids.reduce((sum, p) => sum + Number(read(`/proc/${p}/smaps_rollup`).match(/^Pss:\s+(\d+)/m)?.[1] ?? 0), 0);
-// Pages of the process's own (USS): PSS also holds a share of the libraries'
-// pages, which shrinks as other processes on the machine map them too.
-const ussKib = (p) =>
-  [...read(`/proc/${p}/smaps_rollup`).matchAll(/^Private_(?:Clean|Dirty):\s+(\d+)/gm)].reduce((sum, m) => sum + Number(m[1]), 0);
-// Each counted process's PSS and USS, for the report: "vaxel 80000 (own 30000) + ...".
-const breakdown = (pids) => pids.map((p) => `${read(`/proc/${p}/comm`).trim()} ${pssKib([p])} (own ${ussKib(p)})`).join(" + ");
+// The figure: PSS among the counted processes (bench/pss_among.mjs), so that
+// other programs on the machine mapping the same libraries do not move it.
+// The report also gives each process's PSS on the machine as it was and its
+// anonymous pages (heaps, JIT code, buffers), which no other program shares:
+// "vaxel 80000 (PSS 60000, anonymous 20000) + ...".
+const rollup = (p, field) => Number(read(`/proc/${p}/smaps_rollup`).match(new RegExp(`^${field}:\\s+(\\d+)`, "m"))?.[1] ?? 0);
+function sizes(pids) {
+  const among = pssAmong(pids);
+  const parts = pids.map((p, i) => `${read(`/proc/${p}/comm`).trim()} ${among[i]} (PSS ${rollup(p, "Pss")}, anonymous ${rollup(p, "Anonymous")})`);
+  return { kib: among.reduce((a, b) => a + b, 0), parts: parts.join(" + ") };
+}
 // CPU time used so far, in clock ticks (user + system).
 const cpuTicks = (pids) =>
   pids.reduce((sum, p) => {
@@ -91,7 +97,7 @@ async function measureSignedIn(browser) {
     if (!pid) throw new Error("the program's process was not found");
     if (!(await waitIdle(pid))) throw new Error("the program did not go idle");
     await pageReaches(app, "signed-in", 1000);
-    return { kib: pssKib(counted(pid)), parts: breakdown(counted(pid)) };
+    return sizes(counted(pid));
   } finally {
     await app.close();
     clearTokenEntry();
@@ -117,7 +123,7 @@ async function measureBare() {
       await sleep(20);
     }
     if (!(await waitIdle(child.pid))) throw new Error("the bare window did not go idle");
-    return { kib: pssKib(counted(child.pid)), parts: breakdown(counted(child.pid)) };
+    return sizes(counted(child.pid));
   } finally {
     child.kill();
     await new Promise((r) => (child.exitCode !== null ? r() : child.once("exit", r)));
