@@ -1,7 +1,8 @@
 // Where the screens and dialogs of the other subsystems mount into the frame.
-// Each screen's code is loaded when it first shows (see lazy_screen); the
-// properties the frame passes are declared here and implemented by the screens
-// in ui/src/projects, ui/src/feeds and ui/src/billing.
+// Each screen's code is loaded when it first shows (see lazy_screen); a
+// project's header comes in the projects screen's file, as only its routes show
+// it. The properties the frame passes are declared here and implemented by the
+// screens in ui/src/projects, ui/src/feeds and ui/src/billing.
 import type { ProjectListItem, SavedCard, UserProfile } from "../native/records";
 import { lazy_screen } from "./lazy_screen";
 
@@ -29,7 +30,7 @@ export interface ProjectsPageProps {
   onOpenIntake: () => void;
 }
 export const ProjectsPage = lazy_screen(
-  () => import("../projects/ProjectsPage"),
+  () => import("../projects/projects_screen"),
   (m) => m.ProjectsPage,
 );
 
@@ -54,7 +55,7 @@ export interface ProjectHeaderProps {
   onRemoved: () => void;
 }
 export const ProjectHeader = lazy_screen(
-  () => import("../projects/ProjectHeader"),
+  () => import("../projects/projects_screen"),
   (m) => m.ProjectHeader,
 );
 
