@@ -4,7 +4,8 @@ import type { Plugin } from "vite";
 // React ships as CommonJS. Bundled as is, every screen reaches it through the
 // module object: each `jsx(...)` and `useState(...)` call is written
 // `(0,x.jsx)(...)`, thousands of times over. Read through a small ES module
-// that names React's exports, the calls link straight to them.
+// that names React's exports, the calls link straight to them. React's own
+// CommonJS (react-dom requiring react) keeps the module object as it is.
 
 const require = createRequire(import.meta.url);
 const FACADES: Record<string, string> = { react: "\0vaxel:react", "react/jsx-runtime": "\0vaxel:react/jsx-runtime" };
@@ -25,8 +26,8 @@ export function react_as_esm(): Plugin {
     name: "vaxel:react-as-esm",
     apply: "build",
     enforce: "pre",
-    resolveId(source, importer) {
-      if (!(source in FACADES) || importer === FACADES[source]) return null;
+    resolveId(source, importer, options) {
+      if (!(source in FACADES) || importer === FACADES[source] || options.kind === "require-call") return null;
       return FACADES[source];
     },
     load(id) {

@@ -249,7 +249,6 @@ function Toast({ entry, index, count, heights, expanded, paused, measured, forge
       data-mounted={mounted}
       data-removed={removing}
       data-visible={index < VISIBLE}
-      data-index={index}
       data-front={index === 0}
       data-expanded={expanded}
       data-swiping={swiping}
@@ -258,7 +257,6 @@ function Toast({ entry, index, count, heights, expanded, paused, measured, forge
       data-swipe-direction={swipe_out ?? undefined}
       style={
         {
-          "--index": index,
           "--toasts-before": index,
           "--z-index": count - index,
           "--offset": `${removing ? offset_at_removal : offset}px`,
