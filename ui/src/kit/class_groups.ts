@@ -1,64 +1,45 @@
 // The utility class groups `merge_classes` resolves conflicts in: the merge
-// library's own definitions, limited to the groups the page's classes belong
-// to. The library's full table covers every Tailwind utility and outweighs
-// the rest of the kit; class_groups.test.ts fails when the page starts using a
-// class this table does not know, so the table cannot fall behind the page.
-import { fromTheme, validators, type Config } from "tailwind-merge";
+// library's groups and conflicts, limited to the groups the page's classes
+// belong to, each taking the kinds of value the page writes (keywords, numbers,
+// fractions, t-shirt sizes, bracketed values). The library's full table covers
+// every Tailwind utility and outweighs the rest of the kit; class_groups.test.ts
+// fails when the page starts using a class this table does not read as the full
+// one does, so the table cannot fall behind the page.
+import type { Config } from "tailwind-merge";
 
-const {
-  isAny,
-  isAnyNonArbitrary,
-  isArbitraryFamilyName,
-  isArbitraryLength,
-  isArbitraryShadow,
-  isArbitraryValue,
-  isArbitraryVariable,
-  isArbitraryVariableFamilyName,
-  isArbitraryVariableLength,
-  isArbitraryVariableShadow,
-  isArbitraryVariableWeight,
-  isArbitraryWeight,
-  isFraction,
-  isInteger,
-  isNumber,
-  isTshirtSize,
-} = validators;
+type Value = (value: string) => boolean;
 
-const color = fromTheme("color");
-const spacing = fromTheme("spacing");
-const container = fromTheme("container");
+const any: Value = () => true;
+const number: Value = (value) => /^\d*\.?\d+$/.test(value);
+const integer: Value = (value) => /^\d+$/.test(value);
+const fraction: Value = (value) => /^\d+\/\d+$/.test(value);
+const tshirt: Value = (value) => /^(\d+(\.\d+)?)?(xs|sm|md|lg|xl)$/.test(value);
+const bracketed: Value = (value) => /^\[.+\]$/.test(value);
+const not_bracketed: Value = (value) => !bracketed(value);
+// A bracketed length tells a font size or a width from a colour (text-[12px], ring-[3px]).
+const bracketed_length: Value = (value) => /^\[(?:length:)?(?:\d*\.?\d+[a-z%]+|0|(?:calc|min|max|clamp)\(.+\))\]$/.test(value);
 
-const arbitrary = () => [isArbitraryVariable, isArbitraryValue];
-const unambiguous_spacing = () => [...arbitrary(), spacing];
-const inset = () => [isFraction, "full", "auto", ...unambiguous_spacing()];
+const spacing = () => ["px", number];
+const color = any;
+
+const arbitrary = () => [bracketed];
+const unambiguous_spacing = () => [...arbitrary(), ...spacing()];
+const inset = () => [fraction, "full", "auto", ...unambiguous_spacing()];
 const margin = () => ["auto", ...unambiguous_spacing()];
-const sizing = () => [isFraction, "auto", "full", "dvw", "dvh", "lvw", "lvh", "svw", "svh", "min", "max", "fit", ...unambiguous_spacing()];
+const sizing = () => [fraction, "auto", "full", "dvw", "dvh", "lvw", "lvh", "svw", "svh", "min", "max", "fit", ...unambiguous_spacing()];
 const colors = () => [color, ...arbitrary()];
-const border_width = () => ["", isNumber, isArbitraryVariableLength, isArbitraryLength];
-const radius = () => ["", "none", "full", fromTheme("radius"), ...arbitrary()];
+const border_width = () => ["", number, bracketed_length];
+const radius = () => ["", "none", "full", tshirt, ...arbitrary()];
 const overflow = () => ["auto", "hidden", "clip", "visible", "scroll"];
-const grid_line = () => ["auto", { span: ["full", isInteger, ...arbitrary()] }, isInteger, ...arbitrary()];
-const grid_line_start = () => [isInteger, "auto", ...arbitrary()];
+const grid_line = () => ["auto", { span: ["full", integer, ...arbitrary()] }, integer, ...arbitrary()];
+const grid_line_start = () => [integer, "auto", ...arbitrary()];
 const align_primary = () => ["start", "end", "center", "between", "around", "evenly", "stretch", "baseline", "center-safe", "end-safe"];
 const align_secondary = () => ["start", "end", "center", "stretch", "center-safe", "end-safe"];
-const translate = () => [isFraction, "full", ...unambiguous_spacing()];
+const translate = () => [fraction, "full", ...unambiguous_spacing()];
 
 export const CLASS_GROUPS_CONFIG: Config<string, string> = {
   cacheSize: 500,
-  theme: {
-    animate: ["spin", "ping", "pulse", "bounce"],
-    breakpoint: [isTshirtSize],
-    color: [isAny],
-    container: [isTshirtSize],
-    font: [isAnyNonArbitrary],
-    "font-weight": ["thin", "extralight", "light", "normal", "medium", "semibold", "bold", "extrabold", "black"],
-    leading: ["none", "tight", "snug", "normal", "relaxed", "loose"],
-    radius: [isTshirtSize],
-    shadow: [isTshirtSize],
-    spacing: ["px", isNumber],
-    text: [isTshirtSize],
-    tracking: ["tighter", "tight", "normal", "wide", "wider", "widest"],
-  },
+  theme: {},
   classGroups: {
     // Layout
     display: [
@@ -80,20 +61,20 @@ export const CLASS_GROUPS_CONFIG: Config<string, string> = {
     bottom: [{ bottom: inset() }],
     left: [{ left: inset() }],
     visibility: ["visible", "invisible", "collapse"],
-    z: [{ z: [isInteger, "auto", ...arbitrary()] }],
+    z: [{ z: [integer, "auto", ...arbitrary()] }],
     // Flexbox and grid
-    basis: [{ basis: [isFraction, "full", "auto", container, ...unambiguous_spacing()] }],
+    basis: [{ basis: [fraction, "full", "auto", tshirt, ...unambiguous_spacing()] }],
     "flex-direction": [{ flex: ["row", "row-reverse", "col", "col-reverse"] }],
     "flex-wrap": [{ flex: ["nowrap", "wrap", "wrap-reverse"] }],
-    flex: [{ flex: [isNumber, isFraction, "auto", "initial", "none", ...arbitrary()] }],
-    shrink: [{ shrink: ["", isNumber, ...arbitrary()] }],
-    "grid-cols": [{ "grid-cols": [isInteger, "none", "subgrid", ...arbitrary()] }],
+    flex: [{ flex: [number, fraction, "auto", "initial", "none", ...arbitrary()] }],
+    shrink: [{ shrink: ["", number, ...arbitrary()] }],
+    "grid-cols": [{ "grid-cols": [integer, "none", "subgrid", ...arbitrary()] }],
     "col-start-end": [{ col: grid_line() }],
     "col-start": [{ "col-start": grid_line_start() }],
-    "grid-rows": [{ "grid-rows": [isInteger, "none", "subgrid", ...arbitrary()] }],
+    "grid-rows": [{ "grid-rows": [integer, "none", "subgrid", ...arbitrary()] }],
     "row-start-end": [{ row: grid_line() }],
     "row-start": [{ "row-start": grid_line_start() }],
-    "auto-rows": [{ "auto-rows": ["auto", "min", "max", "fr", isNumber, ...arbitrary()] }],
+    "auto-rows": [{ "auto-rows": ["auto", "min", "max", "fr", number, ...arbitrary()] }],
     gap: [{ gap: unambiguous_spacing() }],
     "gap-x": [{ "gap-x": unambiguous_spacing() }],
     "gap-y": [{ "gap-y": unambiguous_spacing() }],
@@ -118,26 +99,26 @@ export const CLASS_GROUPS_CONFIG: Config<string, string> = {
     ml: [{ ml: margin() }],
     // Sizing
     size: [{ size: sizing() }],
-    w: [{ w: [container, "screen", ...sizing()] }],
-    "min-w": [{ "min-w": [container, "screen", "none", ...sizing()] }],
-    "max-w": [{ "max-w": [container, "screen", "none", "prose", { screen: [fromTheme("breakpoint")] }, ...sizing()] }],
+    w: [{ w: [tshirt, "screen", ...sizing()] }],
+    "min-w": [{ "min-w": [tshirt, "screen", "none", ...sizing()] }],
+    "max-w": [{ "max-w": [tshirt, "screen", "none", "prose", { screen: [tshirt] }, ...sizing()] }],
     h: [{ h: ["screen", "lh", ...sizing()] }],
     "min-h": [{ "min-h": ["screen", "lh", "none", ...sizing()] }],
     "max-h": [{ "max-h": ["screen", "lh", "none", ...sizing()] }],
     // Typography
-    "font-size": [{ text: ["base", fromTheme("text"), isArbitraryVariableLength, isArbitraryLength] }],
+    "font-size": [{ text: ["base", tshirt, bracketed_length] }],
     "font-style": ["italic", "not-italic"],
-    "font-weight": [{ font: [fromTheme("font-weight"), isArbitraryVariableWeight, isArbitraryWeight] }],
-    "font-family": [{ font: [isArbitraryVariableFamilyName, isArbitraryFamilyName, fromTheme("font")] }],
+    "font-weight": [{ font: ["thin", "extralight", "light", "normal", "medium", "semibold", "bold", "extrabold", "black"] }],
+    "font-family": [{ font: [not_bracketed] }],
     "fvn-spacing": ["proportional-nums", "tabular-nums"],
-    tracking: [{ tracking: [fromTheme("tracking"), ...arbitrary()] }],
-    "line-clamp": [{ "line-clamp": [isNumber, "none", ...arbitrary()] }],
-    leading: [{ leading: ["none", fromTheme("leading"), ...unambiguous_spacing()] }],
+    tracking: [{ tracking: ["tighter", "tight", "normal", "wide", "wider", "widest", ...arbitrary()] }],
+    "line-clamp": [{ "line-clamp": [number, "none", ...arbitrary()] }],
+    leading: [{ leading: ["none", "tight", "snug", "normal", "relaxed", "loose", ...unambiguous_spacing()] }],
     "list-style-type": [{ list: ["disc", "decimal", "none", ...arbitrary()] }],
     "text-alignment": [{ text: ["left", "center", "right", "justify", "start", "end"] }],
     "text-color": [{ text: colors() }],
     "text-decoration": ["underline", "overline", "line-through", "no-underline"],
-    "underline-offset": [{ "underline-offset": [isNumber, "auto", ...arbitrary()] }],
+    "underline-offset": [{ "underline-offset": [number, "auto", ...arbitrary()] }],
     "text-transform": ["uppercase", "lowercase", "capitalize", "normal-case"],
     truncate: ["truncate"],
     "text-wrap": [{ text: ["wrap", "nowrap", "balance", "pretty"] }],
@@ -157,19 +138,19 @@ export const CLASS_GROUPS_CONFIG: Config<string, string> = {
     "divide-y": [{ "divide-y": border_width() }],
     "border-color": [{ border: colors() }],
     "outline-style": [{ outline: ["solid", "dashed", "dotted", "double", "none", "hidden"] }],
-    "outline-offset": [{ "outline-offset": [isNumber, ...arbitrary()] }],
+    "outline-offset": [{ "outline-offset": [number, ...arbitrary()] }],
     "outline-w": [{ outline: border_width() }],
     "outline-color": [{ outline: colors() }],
-    shadow: [{ shadow: ["", "inner", "none", fromTheme("shadow"), isArbitraryVariableShadow, isArbitraryShadow] }],
+    shadow: [{ shadow: ["", "inner", "none", tshirt] }],
     "ring-w": [{ ring: border_width() }],
     "ring-color": [{ ring: colors() }],
-    opacity: [{ opacity: [isNumber, ...arbitrary()] }],
-    invert: [{ invert: ["", isNumber, ...arbitrary()] }],
+    opacity: [{ opacity: [number, ...arbitrary()] }],
+    invert: [{ invert: ["", number, ...arbitrary()] }],
     // Transitions, transforms, interactivity
     transition: [{ transition: ["", "all", "colors", "opacity", "shadow", "transform", "none", ...arbitrary()] }],
-    duration: [{ duration: [isNumber, "initial", ...arbitrary()] }],
-    animate: [{ animate: ["none", fromTheme("animate"), ...arbitrary()] }],
-    rotate: [{ rotate: ["none", isNumber, ...arbitrary()] }],
+    duration: [{ duration: [number, "initial", ...arbitrary()] }],
+    animate: [{ animate: ["none", "spin", "ping", "pulse", "bounce", ...arbitrary()] }],
+    rotate: [{ rotate: ["none", number, ...arbitrary()] }],
     "translate-x": [{ "translate-x": translate() }],
     "translate-y": [{ "translate-y": translate() }],
     cursor: [
