@@ -9,7 +9,7 @@ WERROR ?= OFF
 export JOBS RELEASE_BUILD
 export VAXEL_WERROR = $(WERROR)
 TEST_SUITES = native page e2e fuzz release windows
-CI_EXTRA_SUITES = tidy asan tsan
+CI_EXTRA_SUITES = tidy asan e2e-asan tsan
 
 .PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows test-asan test-tsan \
 	tidy ci ci-extra demo bench clean
@@ -56,9 +56,7 @@ test-windows: deps
 	@scripts/run-tests.sh $(BUILD) windows
 
 # Sanitizer builds go to $(BUILD)-asan and $(BUILD)-tsan; the ASan program embeds
-# the page that `build` made. CI does not run e2e-asan yet: on a loaded machine
-# the instrumented program's pages crash or hang under WebDriver, and its leak
-# reports end inside JavaScriptCore without a frame that says whose leak it is.
+# the page that `build` made.
 test-asan: build
 	@scripts/run-tests.sh $(BUILD) asan e2e-asan
 

@@ -21,5 +21,12 @@ if(VAXEL_SANITIZER)
   # g++ 12 takes instrumented library code (std::function, std::optional,
   # std::variant) for reads of uninitialised memory; the plain build keeps the warning.
   add_compile_options(-Wno-maybe-uninitialized)
+  # The program is linked with --export-dynamic (GLib's gmodule asks for it), so the
+  # inline functions of library templates it instantiates (std::shared_ptr's
+  # release, say) would stand in for the system libraries' own copies: WebKit,
+  # built without RTTI, would then run our instrumented copies on its objects,
+  # whose types UndefinedBehaviorSanitizer's vptr check cannot see. Inline
+  # functions stay each module's own.
+  add_compile_options(-fvisibility-inlines-hidden)
   add_link_options(${_flags})
 endif()

@@ -44,7 +44,8 @@ for suite in "${suites[@]}"; do
     tidy) run tidy scripts/clang-tidy.sh "$build" ;;
     asan) run asan bash -c 'scripts/sanitizer-build.sh asan "$1" &&
       scripts/sanitize asan ctest --test-dir "$1" --output-on-failure -j "$(nproc)"' sh "$build-asan" ;;
-    e2e-asan) run e2e-asan scripts/sanitize asan env VAXEL_BUILD="$(realpath -m "$build-asan")" "${e2e[@]}" ;;
+    e2e-asan) run e2e-asan env ASAN_OPTIONS=fast_unwind_on_malloc=0 \
+      scripts/sanitize asan env VAXEL_BUILD="$(realpath -m "$build-asan")" "${e2e[@]}" ;;
     tsan) run tsan bash -c 'scripts/sanitizer-build.sh tsan "$1" &&
       scripts/sanitize tsan ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -L "unit|integration"' sh "$build-tsan" ;;
     *) echo "unknown suite: $suite"; failed+=("$suite") ;;

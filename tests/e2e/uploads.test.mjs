@@ -54,12 +54,22 @@ test("uploading a file and a missing path shows each file's progress, the failur
         writeFileSync(file, "quarter,revenue\nQ3,2140\n");
         const missing = join(dir, "missing.pdf");
         await open_halvorsen(app);
-        // Progress lines come and go quickly: the page keeps every one it showed.
+        // Progress lines come and go quickly: the page keeps every one it showed,
+        // and every progress event it heard. A file that fails at once can have its
+        // progress and its failure delivered in one script, and then its progress
+        // line is never painted.
         await app.execute(`window.__lines = [];
           new MutationObserver(() => {
             for (const p of document.querySelectorAll('[data-slot="upload-progress"]'))
               if (window.__lines.at(-1) !== p.textContent) window.__lines.push(p.textContent);
-          }).observe(document.body, { subtree: true, childList: true, characterData: true });`);
+          }).observe(document.body, { subtree: true, childList: true, characterData: true });
+          window.__heard = [];
+          const deliver = window.__VAXEL_IPC__.deliver;
+          window.__VAXEL_IPC__.deliver = (message) => {
+            const p = message.payload;
+            if (message.event === "document:upload-progress") window.__heard.push(\`\${p.phase} \${p.name} (\${p.index + 1}/\${p.total})\`);
+            deliver(message);
+          };`);
         appendFileSync(script, JSON.stringify([file, missing]) + "\n");
         await press(app, '[data-slot="uploads-panel"] button', "Add");
         await text_shown(app, "missing.pdf: Could not read missing.pdf: No such file or directory");
@@ -68,7 +78,8 @@ test("uploading a file and a missing path shows each file's progress, the failur
         );
         const lines = await app.execute(`return window.__lines`);
         assert.ok(lines.includes("Reading q3-figures.csv (1/2)") || lines.includes("Uploading q3-figures.csv (1/2)"), lines.join(" | "));
-        assert.ok(lines.some((l) => l.endsWith("missing.pdf (2/2)")), lines.join(" | "));
+        const heard = await app.execute(`return window.__heard`);
+        assert.ok(heard.includes("reading missing.pdf (2/2)") && heard.includes("error missing.pdf (2/2)"), heard.join(" | "));
         assert.equal(await app.execute(`return document.querySelectorAll('[data-slot="upload-progress"]').length`), 0);
         await screenshot(app, "uploads-after-add");
 

@@ -6,7 +6,7 @@
 //   test("...", () => withApp(async (app) => { assert.equal(await app.execute("return 1"), 1); }));
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
-import { existsSync, mkdtempSync, rmSync, mkdirSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, mkdirSync, writeFileSync } from "node:fs";
 import { createServer, connect } from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -81,6 +81,20 @@ export class LineLog {
   matching(pattern) {
     return this.lines.filter((l) => pattern.test(l));
   }
+}
+
+// Under scripts/sanitize (which names its report folder in $VAXEL_SANITIZER_REPORTS),
+// keeps the UndefinedBehaviorSanitizer reports in a program's output as reports of
+// their own. In an AddressSanitizer + UBSan build, UBSan's runtime is a library
+// beside ASan's and writes to stderr whatever log_path says, and the programs the
+// tests start write there into the tests' pipes.
+let keptReports = 0;
+export function keepSanitizerReports(name, lines) {
+  const folder = process.env.VAXEL_SANITIZER_REPORTS;
+  const first = lines.findIndex((l) => / runtime error: /.test(l));
+  if (!folder || first < 0) return;
+  keptReports += 1;
+  writeFileSync(join(folder, `ubsan-${name}.${process.pid}.${keptReports}`), lines.slice(first).join("\n") + "\n");
 }
 
 function killGroup(child, signal = "SIGTERM") {
@@ -193,7 +207,10 @@ export class App {
         child.stdout.on("data", (d) => (stdout += d));
         child.stderr.on("data", (d) => (stderr += d));
         child.on("error", reject);
-        child.on("exit", (code, signal) => done({ code, signal, stdout, stderr }));
+        child.on("exit", (code, signal) => {
+          keepSanitizerReports("second-copy", stderr.split("\n"));
+          done({ code, signal, stdout, stderr });
+        });
       }),
       ms,
       `second copy ${args.join(" ")}`,
@@ -209,6 +226,7 @@ export class App {
       );
     } catch {}
     await stopChild(this.driver);
+    keepSanitizerReports("program", this.log.lines);
     rmSync(this.root, { recursive: true, force: true });
   }
 }
@@ -263,6 +281,7 @@ export async function startApp({ args = [], program = binary, env: extraEnv = {}
     sessionId = json.value.sessionId;
   } catch (e) {
     await stopChild(driver);
+    keepSanitizerReports("program", log.lines);
     rmSync(root, { recursive: true, force: true });
     throw e;
   }
@@ -302,6 +321,8 @@ export async function startStandin(args = [], { fast = false } = {}) {
     detached: true,
     stdio: ["ignore", "pipe", "pipe"],
   });
+  const errors = new LineLog();
+  child.stderr.on("data", (d) => errors.feed(d));
   const deadline = Date.now() + 10000;
   for (;;) {
     const up = await new Promise((r) => {
@@ -318,5 +339,9 @@ export async function startStandin(args = [], { fast = false } = {}) {
     }
     await sleep(50);
   }
-  return { child, stop: () => stopChild(child) };
+  const stop = async () => {
+    await stopChild(child);
+    keepSanitizerReports("standin", [...errors.lines, errors.partial]);
+  };
+  return { child, stop };
 }
