@@ -27,6 +27,8 @@ if(VAXEL_SANITIZER)
   # built without RTTI, would then run our instrumented copies on its objects,
   # whose types UndefinedBehaviorSanitizer's vptr check cannot see. Inline
   # functions stay each module's own.
-  add_compile_options(-fvisibility-inlines-hidden)
+  if(VAXEL_SANITIZER STREQUAL "asan")
+    add_compile_options(-fvisibility-inlines-hidden)
+  endif()
   add_link_options(${_flags})
 endif()
