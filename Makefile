@@ -9,7 +9,7 @@ WERROR ?= OFF
 export JOBS RELEASE_BUILD
 export VAXEL_WERROR = $(WERROR)
 TEST_SUITES = native page e2e fuzz release windows
-CI_EXTRA_SUITES = tidy asan e2e-asan tsan
+CI_EXTRA_SUITES = idle:tidy asan tsan e2e-asan
 
 .PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows test-asan test-tsan \
 	tidy ci ci-extra demo bench clean
@@ -66,7 +66,9 @@ test-tsan: deps
 tidy: build
 	@scripts/run-tests.sh $(BUILD) tidy
 
-# After `make test`, CI runs clang-tidy and the sanitizer builds' runs.
+# After `make test`, CI runs clang-tidy and the sanitizer builds' runs;
+# clang-tidy runs in the background at idle priority, on the processor time the
+# sanitizer suites leave unused.
 ci-extra: build
 	@scripts/run-tests.sh $(BUILD) $(CI_EXTRA_SUITES)
 
