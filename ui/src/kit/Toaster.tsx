@@ -229,7 +229,6 @@ function Toast({ entry, index, count, heights, expanded, paused, measured, forge
     const amount = axis === "x" ? swipe_amount("x") : swipe_amount("y");
     const velocity = Math.abs(amount) / (Date.now() - drag_started.current);
     if (amount > 0 && (amount >= SWIPE_PX || velocity > SWIPE_PX_PER_MS)) {
-      set_offset_at_removal(offset);
       set_swipe_out(axis === "x" ? "right" : "down");
       remove();
       return;
