@@ -22,15 +22,24 @@ async function waitForLog(script, count, ms = 20000) {
   }
 }
 
-const clickText = (app, selector, text) =>
-  app.execute(
-    `const [selector, text] = arguments;
-     const el = [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text && !e.disabled);
-     if (!el) return false;
-     el.click();
-     return true;`,
-    [selector, text],
-  );
+// Clicks the button reading `text` once it is there and enabled ("New" waits
+// until the project is known to have material to write from); false if it
+// never is.
+async function clickText(app, selector, text, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const clicked = await app.execute(
+      `const [selector, text] = arguments;
+       const el = [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text && !e.disabled);
+       if (!el) return false;
+       el.click();
+       return true;`,
+      [selector, text],
+    );
+    if (clicked || Date.now() > deadline) return clicked;
+    await sleep(50);
+  }
+}
 
 const clickLabel = (app, scope, label) =>
   app.execute(
