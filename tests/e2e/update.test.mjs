@@ -16,6 +16,11 @@ import { clearTokenEntry, signIn, standinRequest } from "./lib/session.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Runs a script that lets the page restart the program a moment after it
+// returns. On a slow machine the restart can take the page before the driver
+// answers, so a failed answer is no failure: the caller waits for the page to
+// load again.
+const startRestart = (app, script) => app.execute(script).catch(() => null);
 
 // The process running the program file at `path` (its link reads "<path> (deleted)" once replaced).
 function processOf(path) {
@@ -85,7 +90,7 @@ test("the program updates itself from the stand-in's feed and restarts into the 
 
         // Restart: the same process starts afresh from the new file and loads its page again.
         // Sent after the script returns: the driver loses the page when the process is replaced.
-        await app.execute(`setTimeout(() => fetch("ipc://localhost/" + encodeURIComponent("plugin:process|restart"),
+        await startRestart(app, `setTimeout(() => fetch("ipc://localhost/" + encodeURIComponent("plugin:process|restart"),
           {method: "POST", headers: {"Content-Type": "application/json"}, body: "{}"}), 100); return null;`);
         const deadline = Date.now() + 20000;
         while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) await sleep(100);
@@ -115,6 +120,22 @@ const WATCH_BANNER = `
     if (window.__bannerTexts.at(-1) !== text) window.__bannerTexts.push(text);
   };
   new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true });
+  return true;`;
+
+// Holds the page's call to restart until the test lets it go, so what the card
+// showed can be read before the restart takes the page away.
+const HOLD_RESTART = `
+  const restart = "ipc://localhost/" + encodeURIComponent("plugin:process|restart");
+  const original = window.fetch;
+  let release;
+  const released = new Promise((r) => (release = r));
+  window.__restartAsked = false;
+  window.__releaseRestart = () => setTimeout(release, 100);
+  window.fetch = (url, init) => {
+    if (String(url) !== restart) return original(url, init);
+    window.__restartAsked = true;
+    return released.then(() => original(url, init));
+  };
   return true;`;
 
 async function until(app, script, ms = 20000) {
@@ -152,21 +173,18 @@ test("the banner offers the update, shows its progress, installs it and restarts
         // The check at mount finds the release.
         const offered = await until(app, `const c = document.querySelector("[data-slot=update-banner]"); return c && c.textContent`);
         assert.match(offered, /^Update availableVaxel 9\.1\.0 is ready to install\./);
+        await app.execute(HOLD_RESTART);
         await app.execute(`[...document.querySelectorAll("[data-slot=update-banner] button")]
           .find((b) => b.textContent.trim() === "Update & Restart").click(); return true;`);
 
-        // Read what the card showed until the page goes away with the restart.
-        let texts = [];
-        const deadline = Date.now() + 30000;
-        while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) {
-          try {
-            texts = (await app.execute("return window.__bannerTexts || []")) ?? texts;
-          } catch {
-            await sleep(100);
-          }
-        }
-        assert.equal(app.log.matching(/^page: loaded$/).length, 2, "the program did not restart");
+        // Installed, the page asks to restart: read what the card showed, then let the restart go.
+        await until(app, "return window.__restartAsked", 30000);
+        const texts = await app.execute("return window.__bannerTexts");
         assert.ok(texts.some((t) => /^Downloading update…\d+%$/.test(t)), JSON.stringify(texts));
+        await startRestart(app, "window.__releaseRestart(); return null");
+        const deadline = Date.now() + 20000;
+        while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) await sleep(100);
+        assert.equal(app.log.matching(/^page: loaded$/).length, 2, "the program did not restart");
         assert.ok(readFileSync(program).equals(release), "the release was not installed");
         assert.deepEqual(processOf(program), { pid: before.pid, exe: program });
       },
