@@ -283,7 +283,7 @@ export async function startApp({ args = [], program = binary, env: extraEnv = {}
     await stopChild(driver);
     keepSanitizerReports("program", log.lines);
     rmSync(root, { recursive: true, force: true });
-    throw e;
+    throw new Error(`${e.message}; the program's last output:\n${log.lines.slice(-20).join("\n")}`);
   }
   const app = new App({ driver, port, sessionId, env, root, log });
   try {
