@@ -29,10 +29,7 @@ test("the brief groups stories by their calendar day, a desk filters them, and r
     async ({ app }) => {
       await app.execute(RECORD_READS);
       assert.equal(await app.execute("return Intl.DateTimeFormat().resolvedOptions().timeZone"), "America/Los_Angeles");
-      if (!(await clickButton(app, "All Stories"))) {
-        assert.ok(await clickButton(app, "Daily Brief"));
-        assert.ok(await clickButton(app, "All Stories"));
-      }
+      assert.ok(await clickButton(app, "All Stories"));
       await app.waitFor(`return document.querySelectorAll("main .brief-card").length > 0`);
 
       // The first story is dated by a day; its heading is that day in the user's zone, not the evening before.

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { test } from "node:test";
 
-import { withSignedInApp } from "./lib/session.mjs";
+import { clickButton, withSignedInApp } from "./lib/session.mjs";
 
 const HALVORSEN = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e01";
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -18,25 +18,6 @@ async function waitForLog(script, count, ms = 20000) {
   const deadline = Date.now() + ms;
   while (!existsSync(script + ".log") || readFileSync(script + ".log", "utf8").trim().split("\n").length < count) {
     if (Date.now() > deadline) throw new Error(`the save dialog was not asked ${count} times`);
-    await sleep(50);
-  }
-}
-
-// Clicks the button reading `text` once it is there and enabled ("New" waits
-// until the project is known to have material to write from); false if it
-// never is.
-async function clickText(app, selector, text, ms = 10000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const clicked = await app.execute(
-      `const [selector, text] = arguments;
-       const el = [...document.querySelectorAll(selector)].find((e) => e.textContent.trim() === text && !e.disabled);
-       if (!el) return false;
-       el.click();
-       return true;`,
-      [selector, text],
-    );
-    if (clicked || Date.now() > deadline) return clicked;
     await sleep(50);
   }
 }
@@ -97,10 +78,10 @@ async function send(app, text) {
 test("a new credit brief is briefed, then written section by section before its row reads Written", (t) =>
   withSignedInApp(t, async ({ app }) => {
     await openHalvorsen(app);
-    assert.ok(await clickText(app, "[data-slot=documents-panel] button", "New"));
+    assert.ok(await clickButton(app, "New", "[data-slot=documents-panel]"));
     await app.waitFor(`return [...document.querySelectorAll("[role=option]")].some((o) => o.textContent.startsWith("Credit brief"))`);
     await app.execute(`[...document.querySelectorAll("[role=option]")].find((o) => o.textContent.startsWith("Credit brief")).click(); return true;`);
-    assert.ok(await clickText(app, "[role=dialog] button", "Create"));
+    assert.ok(await clickButton(app, "Create", "[role=dialog]"));
     await app.waitFor(`return !!document.querySelector("[data-slot=document-briefing]")`);
     const cuid = await app.execute(`return document.querySelector("[data-slot=documents-panel] li[aria-current=true]")?.dataset.cuid ?? null`);
     assert.ok(cuid, "the new document is the open row");
@@ -108,7 +89,7 @@ test("a new credit brief is briefed, then written section by section before its 
     await send(app, "For the lenders: can Halvorsen service its debt?");
     await send(app, "Cover 2021 to 2024, with a downside case.");
     await app.waitFor(`return document.querySelector("[data-slot=ready-to-write]")?.textContent.startsWith("Ready to write — 4 sections.")`);
-    assert.ok(await clickText(app, "[data-slot=ready-to-write] button", "Write it"));
+    assert.ok(await clickButton(app, "Write it", "[data-slot=ready-to-write]"));
 
     // Text shows in a section while the row still does not read "Written".
     const seen = await app.waitFor(

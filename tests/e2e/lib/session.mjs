@@ -119,15 +119,24 @@ export const clickSignIn = (app) =>
     button.click();
     return true;`);
 
-// Clicks the first button whose text is exactly `text`; false when there is none.
-export const clickButton = (app, text) =>
-  app.execute(
-    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]);
-     if (!b) return false;
-     b.click();
-     return true;`,
-    [text],
-  );
+// Clicks the first enabled button under `scope` whose text is exactly `text`,
+// once there is one: a button may show, or turn enabled, only when an answer
+// has arrived. False when there is none within `ms`.
+export async function clickButton(app, text, scope = "body", ms = 15000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const clicked = await app.execute(
+      `const [scope, text] = arguments;
+       const b = [...document.querySelectorAll(scope + " button")].find((b) => b.textContent.trim() === text && !b.disabled);
+       if (!b) return false;
+       b.click();
+       return true;`,
+      [scope, text],
+    );
+    if (clicked || Date.now() > deadline) return clicked;
+    await sleep(50);
+  }
+}
 
 // From the gate to the signed-in frame through the fake browser.
 export async function signIn(app) {
