@@ -84,7 +84,9 @@ class TransferFixture : public ::testing::Test {
 protected:
     static constexpr const char* kProject = "5d0c9a52-7f0e-4c1e-9a4e-1f7b2c3d4e01";  // a seeded project
 
-    explicit TransferFixture(std::vector<CommandSpec> rows) : rows_(std::move(rows)), dispatcher_(rows_) {}
+    // `fast_standin`: the stand-in's simulated work finishes fifty times sooner.
+    explicit TransferFixture(std::vector<CommandSpec> rows, bool fast_standin = true)
+        : server(standin::Server::Options{.fast = fast_standin}), rows_(std::move(rows)), dispatcher_(rows_) {}
 
     void SetUp() override {
         auto started = server.start();
@@ -150,7 +152,7 @@ protected:
         return events_;
     }
 
-    standin::Server server{standin::Server::Options{.fast = true}};
+    standin::Server server;
     std::shared_ptr<ScriptedSaveDialog> dialog = std::make_shared<ScriptedSaveDialog>();
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::shared_ptr<platform::PickedFiles> picked = std::make_shared<platform::PickedFiles>();

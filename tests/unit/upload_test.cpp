@@ -2,8 +2,6 @@
 // recorded per file, only files the picker handed to the page.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 #include "api/commands.hpp"
 #include "api/service_command.hpp"
@@ -206,31 +204,35 @@ std::vector<CommandSpec> upload_and_service_commands() {
 
 class UploadStagesTest : public testing::TransferFixture {
 protected:
-    UploadStagesTest() : TransferFixture(upload_and_service_commands()) {}
+    // The stand-in's own pace (seconds apart), stepped by moving its clock.
+    UploadStagesTest() : TransferFixture(upload_and_service_commands(), false) {}
 };
 
-// The stand-in's documents are processed by its clock: queued, summarizing,
-// summarized but not yet indexed, then indexed. Each stage is seen in order.
+// The stand-in's documents are processed by its clock: queued, summarizing
+// from 4 s, summarized but not yet indexed from 12 s, indexed from 20 s. The
+// clock is moved to the middle of each stage, so a slow machine sees each one.
 TEST_F(UploadStagesTest, an_uploaded_document_passes_every_processing_stage) {
     const auto path = (dir / "a.pdf").string();
     testing::write_file(path, "%PDF-1.4");
     picked->add(path);
     Json result = value_of(call("documents_upload", {{"projectUuid", kProject}, {"paths", {path}}}));
     ASSERT_EQ(result["uploaded"].size(), 1u);
-    EXPECT_EQ(result["uploaded"][0]["processingStatus"], "queued");
     const std::string cuid = result["uploaded"][0]["cuid"];
 
-    std::vector<std::string> stages{"queued"};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (stages.back() != "ready" && std::chrono::steady_clock::now() < deadline) {
+    const auto stage = [&]() -> std::string {
         Json list = value_of(call("documents_list", {{"projectUuid", kProject}}));
         for (const Json& d : list["documents"]) {
             if (d["cuid"] != cuid) continue;
-            std::string stage = d["processingStatus"].get<std::string>();
-            if (stage == "completed") stage = d["indexedAt"].is_null() ? "indexing" : "ready";
-            if (stage != stages.back()) stages.push_back(stage);
+            std::string status = d["processingStatus"].get<std::string>();
+            if (status == "completed") return d["indexedAt"].is_null() ? "indexing" : "ready";
+            return status;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return "missing";
+    };
+    std::vector<std::string> stages{stage()};
+    for (int step = 0; step < 3; ++step) {
+        server.state().advance_clock(8);
+        stages.push_back(stage());
     }
     EXPECT_EQ(stages, (std::vector<std::string>{"queued", "in_progress", "indexing", "ready"}));
 }
