@@ -1,7 +1,7 @@
 # Vaxel desktop client. `make demo` runs the program against the local stand-in
 # service; `make test` runs every test; `make bench` prints benchmark ratios;
-# `make release` builds the product. CI runs `make test WERROR=ON`, then
-# `make ci-extra WERROR=ON`: clang-tidy and the sanitizer builds' runs.
+# `make release` builds the product. CI runs `make ci WERROR=ON`: every suite of
+# `make test` and of `make ci-extra` (clang-tidy and the sanitizer builds' runs).
 BUILD ?= build
 RELEASE_BUILD ?= build-release
 JOBS ?= $(shell nproc)
@@ -9,7 +9,7 @@ WERROR ?= OFF
 export JOBS RELEASE_BUILD
 export VAXEL_WERROR = $(WERROR)
 TEST_SUITES = native page e2e fuzz release windows
-CI_EXTRA_SUITES = idle:tidy asan tsan e2e-asan
+CI_EXTRA_SUITES = idle:tidy asan e2e-asan tsan
 
 .PHONY: all deps ui native build release test test-native test-ui test-e2e test-windows test-asan test-tsan \
 	tidy ci ci-extra demo bench clean
@@ -66,13 +66,16 @@ test-tsan: deps
 tidy: build
 	@scripts/run-tests.sh $(BUILD) tidy
 
-# After `make test`, CI runs clang-tidy and the sanitizer builds' runs;
-# clang-tidy runs in the background at idle priority, on the processor time the
-# sanitizer suites leave unused.
+# clang-tidy and the sanitizer builds' runs. The sanitizer builds and clang-tidy
+# run in the background at idle priority, on the processor time the suites in
+# the foreground leave unused (scripts/run-tests.sh).
 ci-extra: build
 	@scripts/run-tests.sh $(BUILD) $(CI_EXTRA_SUITES)
 
-ci: test ci-extra
+# CI: every suite in one run, so that the background work starts with the
+# first suite and fills the time the whole-program tests leave idle.
+ci: build release
+	@scripts/run-tests.sh $(BUILD) $(TEST_SUITES) $(CI_EXTRA_SUITES)
 
 demo: build
 	@scripts/demo.sh $(BUILD)

@@ -32,3 +32,15 @@ if(VAXEL_SANITIZER)
   endif()
   add_link_options(${_flags})
 endif()
+
+# vaxel_test_double_uninstrumented(<target>...): in the ASan build, a test double's
+# own code (the stand-in service) is compiled without instrumentation, which
+# halves its compile time; it still links the runtime, so its leaks are reported.
+# The ThreadSanitizer build keeps it instrumented: its threads meet ours there.
+function(vaxel_test_double_uninstrumented)
+  if(VAXEL_SANITIZER STREQUAL "asan")
+    foreach(target ${ARGN})
+      target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    endforeach()
+  endif()
+endfunction()

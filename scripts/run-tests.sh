@@ -10,10 +10,11 @@
 #   windows   the Windows platform layer under Wine
 #   tidy      clang-tidy on our sources
 #   asan      native tests on an AddressSanitizer + UBSan build in <build>-asan
-#   e2e-asan  whole-program tests against that build (after asan)
+#   e2e-asan  whole-program tests against that build
 #   tsan      the concurrency tests on a ThreadSanitizer build in <build>-tsan
 #             (tests/CMakeLists.txt names their files)
-# idle:<suite> runs that suite in the background at the lowest priority.
+# idle:<suite> runs that suite in the background at the lowest priority and
+# prints its output when it ends.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -23,32 +24,20 @@ suites=("$@")
 failed=()
 passed=0
 
-run() {
-  local name=$1; shift
-  echo "=== $name"
-  if "$@"; then passed=$((passed + 1)); else failed+=("$name"); fi
+# The background: the sanitizer builds the suites need, then the idle suites,
+# one after another at the lowest priority, each writing its output and then its
+# exit status to files of their own. They take the processor time the suites in
+# the foreground leave unused (whole-program tests mostly wait on the window);
+# a suite that needs a build waits for it and prints its output first.
+background=$(mktemp -d /tmp/vaxel-run-tests.XXXXXX)
+background_pid=
+steps=()
+cleanup() {
+  [ -n "$background_pid" ] && kill -- "-$background_pid" 2>/dev/null
+  rm -rf "$background"
 }
-
-# A suite named idle:<suite> starts in the background at the lowest priority and
-# prints its output when it ends: it takes the processor time the suites after
-# it leave idle (whole-program tests mostly wait on the window).
-idle_names=() idle_pids=() idle_logs=()
-start_idle() {
-  local name=$1 log; shift
-  log=$(mktemp)
-  echo "=== $name (in the background, at idle priority)"
-  nice -n 19 "$@" >"$log" 2>&1 &
-  idle_names+=("$name") idle_pids+=("$!") idle_logs+=("$log")
-}
-finish_idle() {
-  local i
-  for i in "${!idle_pids[@]}"; do
-    echo "=== ${idle_names[$i]} (from the background)"
-    if wait "${idle_pids[$i]}"; then passed=$((passed + 1)); else failed+=("${idle_names[$i]}"); fi
-    cat "${idle_logs[$i]}"
-    rm -f "${idle_logs[$i]}"
-  done
-}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # Whole-program tests bind the stand-in's fixed port: each run gets a network
 # namespace of its own, so two runs on one machine never meet.
@@ -64,27 +53,116 @@ suite_command() {
     release) command=(scripts/release-check.sh "${RELEASE_BUILD:-build-release}" "$build") ;;
     windows) command=(scripts/windows-tests.sh "$build") ;;
     tidy) command=(scripts/clang-tidy.sh "$build") ;;
-    asan) command=(bash -c 'scripts/sanitizer-build.sh asan "$1" &&
-      scripts/sanitize asan ctest --test-dir "$1" --output-on-failure -j "$(nproc)"' sh "$build-asan") ;;
+    asan) command=(scripts/sanitize asan ctest --test-dir "$build-asan" --output-on-failure -j "$(nproc)") ;;
     e2e-asan) command=(env ASAN_OPTIONS=fast_unwind_on_malloc=0
       scripts/sanitize asan env VAXEL_BUILD="$(realpath -m "$build-asan")" "${e2e[@]}") ;;
-    tsan) command=(bash -c 'scripts/sanitizer-build.sh tsan "$1" &&
-      scripts/sanitize tsan ctest --test-dir "$1" --output-on-failure -j "$(nproc)" -L "unit|integration"' sh "$build-tsan") ;;
+    tsan) command=(scripts/sanitize tsan ctest --test-dir "$build-tsan" --output-on-failure -j "$(nproc)"
+      -L "unit|integration") ;;
     *) return 1 ;;
   esac
 }
 
-for suite in "${suites[@]}"; do
-  name=${suite#idle:}
-  if ! suite_command "$name"; then
-    echo "unknown suite: $name"; failed+=("$name")
-  elif [[ $suite == idle:* ]]; then
-    start_idle "$name" "${command[@]}"
+# The sanitizer build a suite needs, if any.
+suite_build() {
+  case $1 in
+    asan | e2e-asan) echo asan ;;
+    tsan) echo tsan ;;
+  esac
+}
+
+# Background steps are named build:<kind> or idle:<suite>.
+step_command() {
+  case $1 in
+    build:*) command=(scripts/sanitizer-build.sh "${1#build:}" "$build-${1#build:}") ;;
+    idle:*) suite_command "${1#idle:}" ;;
+  esac
+}
+
+# Prints a finished background step's output and returns its exit status,
+# waiting for it first.
+finish_step() {
+  local step=$1
+  until [ -e "$background/$step.status" ]; do sleep 1; done
+  cat "$background/$step.log"
+  return "$(cat "$background/$step.status")"
+}
+
+# Runs a suite in the foreground, after the sanitizer build it needs.
+run_suite() {
+  local name=$1 kind
+  kind=$(suite_build "$name")
+  suite_command "$name"
+  echo "=== $name"
+  if [ -n "$kind" ] && ! built "$kind"; then
+    echo "the $kind build failed"
+    failed+=("$name")
+  elif "${command[@]}"; then
+    passed=$((passed + 1))
   else
-    run "$name" "${command[@]}"
+    failed+=("$name")
   fi
+}
+
+# Whether the sanitizer build of this kind succeeded; the first suite that asks
+# waits for it and prints its output.
+declare -A build_status=()
+built() {
+  local kind=$1
+  if [ -z "${build_status[$kind]:-}" ]; then
+    echo "--- the $kind build (made in the background)"
+    finish_step "build:$kind"
+    build_status[$kind]=$?
+  fi
+  return "${build_status[$kind]}"
+}
+
+for suite in "${suites[@]}"; do
+  if ! suite_command "${suite#idle:}"; then
+    echo "unknown suite: ${suite#idle:}"; failed+=("${suite#idle:}")
+    continue
+  fi
+  kind=$(suite_build "${suite#idle:}")
+  if [ -n "$kind" ] && [[ " ${steps[*]} " != *" build:$kind "* ]]; then steps+=("build:$kind"); fi
 done
-finish_idle
+idle=()
+for suite in "${suites[@]}"; do
+  if [[ $suite == idle:* ]] && suite_command "${suite#idle:}"; then idle+=("$suite"); fi
+done
+steps+=("${idle[@]}")
+
+if ((${#steps[@]})); then
+  for step in "${steps[@]}"; do
+    if [[ $step == idle:* ]]; then echo "=== ${step#idle:} (in the background, at idle priority)"; fi
+  done
+  chain=()
+  for step in "${steps[@]}"; do
+    step_command "$step"
+    chain+=("$step" "${#command[@]}" "${command[@]}")
+  done
+  # One step at a time: each uses every core, and one build's memory is enough.
+  setsid bash -c '
+    dir=$1; shift
+    while (($#)); do
+      step=$1 n=$2; shift 2
+      nice -n 19 "${@:1:n}" >"$dir/$step.log" 2>&1
+      echo $? >"$dir/$step.status.tmp" && mv "$dir/$step.status.tmp" "$dir/$step.status"
+      shift "$n"
+    done' sh "$background" "${chain[@]}" &
+  background_pid=$!
+fi
+
+for suite in "${suites[@]}"; do
+  [[ $suite == idle:* ]] && continue
+  suite_command "$suite" || continue
+  run_suite "$suite"
+done
+
+for step in "${idle[@]}"; do
+  name=${step#idle:}
+  echo "=== $name (from the background)"
+  if finish_step "$step"; then passed=$((passed + 1)); else failed+=("$name"); fi
+done
+background_pid=
 
 echo "suites: $passed passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then

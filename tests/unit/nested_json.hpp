@@ -5,12 +5,12 @@
 namespace vaxel::testing {
 
 inline std::string nested_json(std::size_t depth) {
-    std::string open, close;
-    for (std::size_t level = 0; level < depth; ++level) {
-        open += level % 2 ? "{\"k\":" : "[";
-        close.insert(0, level % 2 ? "}" : "]");
-    }
-    return open + "1" + close;
+    std::string text;
+    for (std::size_t level = 0; level < depth; ++level) text += level % 2 ? "{\"k\":" : "[";
+    text += '1';
+    // Closed from the innermost level out; built by appending, so deep texts stay linear.
+    for (std::size_t level = depth; level-- > 0;) text += level % 2 ? '}' : ']';
+    return text;
 }
 
 }  // namespace vaxel::testing
