@@ -140,15 +140,21 @@ if ((${#steps[@]})); then
     chain+=("$step" "${#command[@]}" "${command[@]}")
   done
   # One step at a time: each uses every core, and one build's memory is enough.
-  setsid bash -c '
+  # The steps run in a process group of their own (so that an interrupted run
+  # ends them) but in this session: where the scheduler groups processes by
+  # session, a session of their own would share the processor equally with the
+  # foreground whatever their nice value.
+  set -m
+  bash -c '
     dir=$1; shift
     while (($#)); do
       step=$1 n=$2; shift 2
       nice -n 19 "${@:1:n}" >"$dir/$step.log" 2>&1
       echo $? >"$dir/$step.status.tmp" && mv "$dir/$step.status.tmp" "$dir/$step.status"
       shift "$n"
-    done' sh "$background" "${chain[@]}" &
+    done' sh "$background" "${chain[@]}" </dev/null &
   background_pid=$!
+  set +m
 fi
 
 for suite in "${suites[@]}"; do
