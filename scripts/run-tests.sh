@@ -79,10 +79,17 @@ step_command() {
 }
 
 # Prints a finished background step's output and returns its exit status,
-# waiting for it first.
+# waiting for it first; fails if the background ended without finishing it.
 finish_step() {
   local step=$1
-  until [ -e "$background/$step.status" ]; do sleep 1; done
+  until [ -e "$background/$step.status" ]; do
+    if ! kill -0 "$background_pid" 2>/dev/null && [ ! -e "$background/$step.status" ]; then
+      echo "the background steps ended before $step finished"
+      cat "$background/$step.log" 2>/dev/null
+      return 1
+    fi
+    sleep 1
+  done
   cat "$background/$step.log"
   return "$(cat "$background/$step.status")"
 }
