@@ -1,7 +1,8 @@
 # Vaxel desktop client. `make demo` runs the program against the local stand-in
 # service; `make test` runs every test; `make bench` prints benchmark ratios;
-# `make release` builds the product. CI runs `make ci WERROR=ON`: every suite of
-# `make test` and of `make ci-extra` (clang-tidy and the sanitizer builds' runs).
+# `make release` builds the product. CI runs `make test WERROR=ON` with CI=true,
+# which adds the suites of `make ci-extra` (clang-tidy and the sanitizer builds'
+# runs) to the same run.
 BUILD ?= build
 RELEASE_BUILD ?= build-release
 JOBS ?= $(shell nproc)
@@ -40,8 +41,10 @@ release: ui
 		$(if $(VAXEL_UPDATE_PUBKEY),'-DVAXEL_UPDATE_PUBKEY=$(VAXEL_UPDATE_PUBKEY)') >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vaxel
 
+# Under CI the extra suites join the same run, so that the background work
+# starts with the first suite and fills the time the whole-program tests leave idle.
 test: build release
-	@scripts/run-tests.sh $(BUILD) $(TEST_SUITES)
+	@scripts/run-tests.sh $(BUILD) $(TEST_SUITES) $(if $(CI),$(CI_EXTRA_SUITES))
 
 test-native: build
 	@scripts/run-tests.sh $(BUILD) native
@@ -72,10 +75,8 @@ tidy: build
 ci-extra: build
 	@scripts/run-tests.sh $(BUILD) $(CI_EXTRA_SUITES)
 
-# CI: every suite in one run, so that the background work starts with the
-# first suite and fills the time the whole-program tests leave idle.
-ci: build release
-	@scripts/run-tests.sh $(BUILD) $(TEST_SUITES) $(CI_EXTRA_SUITES)
+ci:
+	@$(MAKE) test CI=true
 
 demo: build
 	@scripts/demo.sh $(BUILD)

@@ -22,6 +22,14 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // load again.
 const startRestart = (app, script) => app.execute(script).catch(() => null);
 
+// How many times the program has loaded its page, once the restarted one has
+// loaded (or 20 s have passed).
+async function pageLoadsAfterRestart(app) {
+  const deadline = Date.now() + 20000;
+  while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) await sleep(100);
+  return app.log.matching(/^page: loaded$/).length;
+}
+
 // The process running the program file at `path` (its link reads "<path> (deleted)" once replaced).
 function processOf(path) {
   for (const entry of readdirSync("/proc")) {
@@ -92,9 +100,7 @@ test("the program updates itself from the stand-in's feed and restarts into the 
         // Sent after the script returns: the driver loses the page when the process is replaced.
         await startRestart(app, `setTimeout(() => fetch("ipc://localhost/" + encodeURIComponent("plugin:process|restart"),
           {method: "POST", headers: {"Content-Type": "application/json"}, body: "{}"}), 100); return null;`);
-        const deadline = Date.now() + 20000;
-        while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) await sleep(100);
-        assert.equal(app.log.matching(/^page: loaded$/).length, 2, "the restarted program did not load its page");
+        assert.equal(await pageLoadsAfterRestart(app), 2, "the restarted program did not load its page");
         const after = processOf(program);
         assert.deepEqual(after, { pid: before.pid, exe: program });
         assert.ok(readFileSync(`/proc/${after.pid}/cmdline`, "utf8").split("\0").includes("--automation"));
@@ -182,9 +188,7 @@ test("the banner offers the update, shows its progress, installs it and restarts
         const texts = await app.execute("return window.__bannerTexts");
         assert.ok(texts.some((t) => /^Downloading update…\d+%$/.test(t)), JSON.stringify(texts));
         await startRestart(app, "window.__releaseRestart(); return null");
-        const deadline = Date.now() + 20000;
-        while (app.log.matching(/^page: loaded$/).length < 2 && Date.now() < deadline) await sleep(100);
-        assert.equal(app.log.matching(/^page: loaded$/).length, 2, "the program did not restart");
+        assert.equal(await pageLoadsAfterRestart(app), 2, "the program did not restart");
         assert.ok(readFileSync(program).equals(release), "the release was not installed");
         assert.deepEqual(processOf(program), { pid: before.pid, exe: program });
       },

@@ -2,7 +2,6 @@
 // recorded per file, only files the picker handed to the page.
 #include <gtest/gtest.h>
 
-
 #include "api/commands.hpp"
 #include "api/service_command.hpp"
 #include "api/upload.hpp"
@@ -217,6 +216,7 @@ TEST_F(UploadStagesTest, an_uploaded_document_passes_every_processing_stage) {
     picked->add(path);
     Json result = value_of(call("documents_upload", {{"projectUuid", kProject}, {"paths", {path}}}));
     ASSERT_EQ(result["uploaded"].size(), 1u);
+    EXPECT_EQ(result["uploaded"][0]["processingStatus"], "queued");
     const std::string cuid = result["uploaded"][0]["cuid"];
 
     const auto stage = [&]() -> std::string {
