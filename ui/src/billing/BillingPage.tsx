@@ -16,7 +16,6 @@ import {
 import { CreditCardIcon, PlusIcon } from "../kit/icons";
 import { Tabs, TabsList, TabsTrigger } from "../kit/Tabs";
 import { toast } from "../kit/Toaster";
-import type { BillingPageProps } from "../frame/mount_points";
 import { billing_card_remove, billing_receipt, open_external } from "../native/command_bindings";
 import type { SavedCard, Wallet } from "../native/records";
 import { AddAgentsDialog } from "./AddAgentsDialog";
@@ -28,6 +27,10 @@ import { PaymentMethodDialog } from "./PaymentMethodDialog";
 import { StatTile } from "./StatTile";
 import { useLedger, type Ledger, type LedgerFilter } from "./use_ledger";
 import { useWalletWatcher } from "./wallet_watcher";
+
+export interface BillingPageProps {
+  onOpenProject: (uuid: string) => void;
+}
 
 const HOURS_PER_AGENT = 5;
 

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { OverageDialogProps } from "../frame/mount_points";
+import type { OverageDialogProps } from "./OverageDialog";
 import { fake_stripe } from "../test/fake_stripe";
 import { install_fake_native, type FakeNative } from "../test/fake_native";
 import { answer_rendered, fail_rendered } from "../test/rendered_replies";

@@ -5,8 +5,7 @@ import { Button } from "../kit/Button";
 import { Dialog, DialogFooter } from "../kit/Dialog";
 import { Spinner } from "../kit/Spinner";
 import { billing_overage_confirm, billing_overage_preview, billing_plans } from "../native/command_bindings";
-import type { OveragePreview, Plan } from "../native/records";
-import type { OverageDialogProps } from "../frame/mount_points";
+import type { OveragePreview, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
 import { agents_count, agents_order_summary, bundle_order_summary, card_line, format_money, type OrderSummary } from "./billing_formats";
@@ -15,6 +14,15 @@ import { PaymentForm } from "./PaymentForm";
 import { PlanCard } from "./PlanCard";
 import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
 import { split_plans } from "./split_plans";
+
+export interface OverageDialogProps {
+  agentsNeeded: number | null;
+  onOpenChange: (open: boolean) => void;
+  publishableKey: string | null;
+  card: SavedCard | null;
+  onResolved: () => void;
+  onNeedsCard: () => void;
+}
 
 export function OverageDialog(props: OverageDialogProps) {
   const open = props.agentsNeeded !== null;

@@ -2,9 +2,17 @@
 import { useEffect, useState } from "react";
 import { Dialog } from "../kit/Dialog";
 import { billing_wallet_setup_intent } from "../native/command_bindings";
-import type { PaymentMethodDialogProps } from "../frame/mount_points";
 import { BillingDialogContent, LOADING } from "./BillingDialogContent";
 import { PaymentForm } from "./PaymentForm";
+
+export interface PaymentMethodDialogProps {
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  publishableKey: string | null;
+  onSaved: () => void;
+  /** Titles the dialog for replacing the card on file. */
+  replacing?: boolean;
+}
 
 export function PaymentMethodDialog(props: PaymentMethodDialogProps) {
   return (

@@ -1,11 +1,15 @@
 import { useEffect, useMemo, useRef, useState } from "react";
-import type { DailyBriefPageProps } from "../frame/mount_points";
-import { brief_categories_of, error_text } from "../frame/shell_state";
+import { brief_categories_of } from "./brief_categories";
+import { error_text } from "../native/error_text";
 import { briefs_list, briefs_mark_read } from "../native/command_bindings";
 import type { BriefItem } from "../native/records";
 import { render_brief_body } from "../markdown/render_markdown";
 import { merge_classes } from "../kit/merge_classes";
 import { group_by_day } from "./brief_days";
+
+export interface DailyBriefPageProps {
+  category: string;
+}
 
 /** A story of the feed with its position in the whole list (the key of its expanded state). */
 interface Entry {

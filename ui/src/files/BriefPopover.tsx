@@ -1,7 +1,7 @@
 import { useRef, useState } from "react";
 import { artifact_brief_history } from "../native/command_bindings";
 import type { ArtifactSummary, BriefTurn } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Button } from "../kit/Button";
 import { InfoIcon } from "../kit/icons";
 import { Popover, PopoverContent, PopoverTrigger } from "../kit/Popover";

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { artifact_brief, artifact_brief_history } from "../native/command_bindings";
 import type { BriefReply, BriefSuggestion, BriefTurn } from "../native/records";
 import { render_markdown } from "../markdown/render_markdown";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Button } from "../kit/Button";
 import { SendIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";

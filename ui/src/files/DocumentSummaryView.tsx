@@ -6,7 +6,7 @@ import { Spinner } from "../kit/Spinner";
 import { documents_download, documents_get } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
 import { render_markdown } from "../markdown/render_markdown";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { NoteCapture } from "./NoteCapture";
 import { shown_name } from "./document_phase";
 

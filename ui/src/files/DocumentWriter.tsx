@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { artifact_get, listen_artifact_progress } from "../native/command_bindings";
 import type { Artifact } from "../native/records";
 import { use_native_event } from "../native/use_native_event";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { RunDialog } from "../projects/RunDialog";
 import { Spinner } from "../kit/Spinner";
 import { ReplyOrder } from "../kit/reply_order";

@@ -21,7 +21,7 @@ import { copy_text } from "../kit/clipboard";
 import { check_can_create } from "./can_create";
 import { DocumentRow, type RowBusy, type SaveFormat } from "./DocumentRow";
 import { markdown_file_text } from "./document_rows";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { NewDocumentDialog } from "./NewDocumentDialog";
 import { RemoveDocumentDialog } from "./RemoveDocumentDialog";
 import { SavedToLine } from "./SavedToLine";

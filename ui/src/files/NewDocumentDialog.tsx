@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { artifact_create, artifact_templates } from "../native/command_bindings";
 import type { Artifact, DocumentTemplate } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Button } from "../kit/Button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
 import { merge_classes } from "../kit/merge_classes";

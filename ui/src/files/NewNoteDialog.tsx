@@ -4,7 +4,7 @@ import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, D
 import { Button } from "../kit/Button";
 import { Textarea } from "../kit/fields";
 import { note_create } from "../native/command_bindings";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { note_source_label } from "./note_source";
 import { use_single_flight } from "./use_single_flight";
 

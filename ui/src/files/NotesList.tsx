@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { note_remove, note_update, notes_list } from "../native/command_bindings";
 import type { Note } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { NoteRow } from "./NoteRow";
 import { NoteViewDialog } from "./NoteViewDialog";
 import { NoteEditDialog } from "./NoteEditDialog";

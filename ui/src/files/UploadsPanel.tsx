@@ -19,7 +19,7 @@ import { ReplyOrder } from "../kit/reply_order";
 import { use_interval } from "../kit/use_interval";
 import { documents_download, documents_list, documents_remove } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { document_phase, shown_name } from "./document_phase";
 import { SavedToLine } from "./SavedToLine";
 import { UploadRow } from "./UploadRow";

@@ -1,6 +1,7 @@
 import { Fragment } from "react";
 import type { ProjectListItem } from "../native/records";
-import type { BriefCategory, Route } from "./shell_state";
+import type { BriefCategory } from "../feeds/brief_categories";
+import type { Route } from "./shell_state";
 
 interface Crumb {
   label: string;

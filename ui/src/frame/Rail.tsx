@@ -13,7 +13,8 @@ import {
   PlusIcon,
   Trash2Icon,
 } from "../kit/icons";
-import type { BriefCategory, Route } from "./shell_state";
+import type { BriefCategory } from "../feeds/brief_categories";
+import type { Route } from "./shell_state";
 import { load_daily_brief_open, save_daily_brief_open } from "./rail_storage";
 import { AccountMenu } from "./AccountMenu";
 import { OverageDialog, PaymentMethodDialog, RemoveProjectDialog, useWalletWatcher } from "./mount_points";

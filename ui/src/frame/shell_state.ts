@@ -2,6 +2,7 @@
 // signed-in user, as one reducer so that every clearing happens in the same
 // update as the gate change: no frame or gate is ever drawn over the previous
 // person's data.
+import type { BriefCategory } from "../feeds/brief_categories";
 import type { AuthStatus, ProjectListItem, SessionInfo, UserProfile } from "../native/records";
 
 export type AuthGateState = "loading" | "signed-out" | "waiting-for-browser" | "signed-in";
@@ -13,8 +14,6 @@ export type Route =
   | { view: "briefs"; category: string }
   | { view: "billing" }
   | { view: "settings" };
-
-export type BriefCategory = readonly [key: string, label: string];
 
 export interface ShellState {
   gate: AuthGateState;
@@ -105,20 +104,4 @@ export function shell_reducer(state: ShellState, action: ShellAction): ShellStat
       // A check that outlived its session must not show up under the next one.
       return action.epoch === state.epoch ? { ...state, session: action.session } : state;
   }
-}
-
-/** The Daily Brief categories: key → label from items having both, sorted by label. */
-export function brief_categories_of(
-  items: readonly { category?: string | null; categoryLabel?: string | null }[],
-): BriefCategory[] {
-  const labels = new Map<string, string>();
-  for (const item of items) {
-    if (item.category != null && item.categoryLabel != null) labels.set(item.category, item.categoryLabel);
-  }
-  return [...labels.entries()].sort((a, b) => a[1].localeCompare(b[1]));
-}
-
-/** A rejection's text as the error line shows it. */
-export function error_text(error: unknown): string {
-  return String(error);
 }

@@ -1,7 +1,7 @@
 // "Add a company" inside the comparable review: the user names a company and
 // its website, the service checks it, and an accepted company joins the set.
 import { useState } from "react";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Badge } from "../kit/Badge";
 import { Button } from "../kit/Button";
 import { Input } from "../kit/fields";

@@ -2,7 +2,7 @@
 // user, from which one orderable product is chosen. The catalogue is read on
 // the first opening and kept; a failed read is tried again on the next one.
 import { useEffect, useRef, useState } from "react";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Button } from "../kit/Button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
 import { Input } from "../kit/fields";

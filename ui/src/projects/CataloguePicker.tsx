@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { catalogue_list } from "../native/command_bindings";
 import type { CatalogueProduct } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { Checkbox } from "../kit/Checkbox";

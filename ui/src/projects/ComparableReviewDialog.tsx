@@ -3,7 +3,7 @@
 // billable research.
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
 import { send_overage_needed } from "../billing/billing_events";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Badge } from "../kit/Badge";
 import { Button } from "../kit/Button";

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen } from "@testing-library/react";
-import type { HomePageProps } from "../frame/mount_points";
+import type { HomePageProps } from "./HomePage";
 
 vi.mock("../files/NotesList", () => ({ NotesList: () => <div data-testid="notes" /> }));
 const { HomePage } = await import("./HomePage");

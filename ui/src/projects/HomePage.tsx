@@ -1,9 +1,17 @@
-import type { HomePageProps } from "../frame/mount_points";
-import type { ProjectListItem } from "../native/records";
+import type { ProjectListItem, UserProfile } from "../native/records";
 import { Button } from "../kit/Button";
 import { EmptyContent, EmptyDescription, EmptyHeader, EmptyIcon, EmptyState, EmptyTitle } from "../kit/EmptyState";
 import { FolderOpenIcon, PinOffIcon } from "../kit/icons";
 import { NotesList } from "../files/NotesList";
+
+export interface HomePageProps {
+  profile: UserProfile | null;
+  projects: ProjectListItem[] | null;
+  pinnedUuids: ReadonlySet<string>;
+  onTogglePin: (uuid: string) => void;
+  onOpenIntake: () => void;
+  onOpenProject: (uuid: string) => void;
+}
 
 /** The home view: a welcome before the first project, else the pinned projects and the notes. */
 export function HomePage({ profile, projects, pinnedUuids, onTogglePin, onOpenIntake, onOpenProject }: HomePageProps) {

@@ -1,7 +1,7 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import type { ChatTurn, ProjectListItem, ReportListItem } from "../native/records";
 import { render_markdown } from "../markdown/render_markdown";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import {
   MessageScroller,
   MessageScrollerButton,

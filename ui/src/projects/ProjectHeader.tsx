@@ -1,10 +1,15 @@
 import { useState } from "react";
-import type { ProjectHeaderProps } from "../frame/mount_points";
 import { Button } from "../kit/Button";
+import type { ProjectListItem } from "../native/records";
 import { PanelRightIcon, Trash2Icon } from "../kit/icons";
 import { MonitorsPopover } from "./MonitorsPopover";
 import { ProjectDetailsDrawer } from "./ProjectDetailsDrawer";
 import { RemoveProjectDialog } from "./RemoveProjectDialog";
+
+export interface ProjectHeaderProps {
+  item: ProjectListItem;
+  onRemoved: () => void;
+}
 
 /** The open project's actions in the header row: monitor news, removal, details. */
 export function ProjectHeader({ item, onRemoved }: ProjectHeaderProps) {

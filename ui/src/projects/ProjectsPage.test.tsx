@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { install_fake_native, flush, type FakeNative } from "../test/fake_native";
-import type { ProjectsPageProps } from "../frame/mount_points";
+import type { ProjectsPageProps } from "./ProjectsPage";
 
 // The workspace's children are screens of their own; here each shows what it was handed.
 vi.mock("./ProjectChat", () => ({

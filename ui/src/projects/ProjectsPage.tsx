@@ -1,13 +1,23 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import * as native from "../native/command_bindings";
 import type { ProjectListItem } from "../native/records";
-import type { ProjectsPageProps } from "../frame/mount_points";
 import { IntakeConversation } from "./IntakeConversation";
 import type { NewProject } from "./new_project";
 import { ProjectList } from "./ProjectList";
 import { ProjectWorkspace } from "./ProjectWorkspace";
 import { order_by_created } from "./project_labels";
 import { initial_panes, panes_reducer } from "./workspace_panes";
+
+export interface ProjectsPageProps {
+  selectedUuid: string | null;
+  intakeOpen: boolean;
+  /** Raised by the shell after a removal through a dialog (header or rail): the page loads its list again. */
+  reloadCount: number;
+  onChanged: () => void;
+  onOpenProject: (uuid: string) => void;
+  onBackToList: () => void;
+  onOpenIntake: () => void;
+}
 
 const error_text = (error: unknown) => String(error);
 

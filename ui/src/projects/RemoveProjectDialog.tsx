@@ -1,6 +1,6 @@
 import { useState, type MouseEvent } from "react";
 import * as native from "../native/command_bindings";
-import type { RemoveProjectDialogProps } from "../frame/mount_points";
+import type { ProjectListItem } from "../native/records";
 import {
   ConfirmDialog,
   ConfirmDialogAction,
@@ -11,6 +11,13 @@ import {
   ConfirmDialogHeader,
   ConfirmDialogTitle,
 } from "../kit/ConfirmDialog";
+
+export interface RemoveProjectDialogProps {
+  project: ProjectListItem | null;
+  open: boolean;
+  onOpenChange: (open: boolean) => void;
+  onRemoved: (uuid: string) => void;
+}
 
 /** Asks before removing a project; stays open, whatever is pressed, while the removal runs. */
 export function RemoveProjectDialog({ project, open, onOpenChange, onRemoved }: RemoveProjectDialogProps) {

@@ -2,7 +2,7 @@
 // companies of a comparison, retries, copies, downloads, exports, removals,
 // and the way into new research (catalogue, run dialog, comparable review).
 import { useEffect, useRef, useState } from "react";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { SavedToLine } from "../files/SavedToLine";
 import { Button } from "../kit/Button";
 import { copy_text } from "../kit/clipboard";

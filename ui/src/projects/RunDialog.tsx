@@ -5,7 +5,7 @@
 // project, so a wait for a set goes on after the dialog is closed.
 import { useEffect, useId, useRef, useState } from "react";
 import { send_overage_needed } from "../billing/billing_events";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Button } from "../kit/Button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";

@@ -8,7 +8,7 @@ import {
 } from "../native/command_bindings";
 import type { ChatCitation, ChatTurn } from "../native/records";
 import { use_native_event } from "../native/use_native_event";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { listen_chat_settled, run_project_chat, running_chat, use_running_chat } from "./running_chat";
 import { use_is_current } from "../kit/use_is_current";
 import { ReplyOrder } from "../kit/reply_order";

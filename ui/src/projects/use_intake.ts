@@ -8,7 +8,7 @@ import {
   type ResolveEntityInput,
 } from "../native/command_bindings";
 import type { CatalogueProduct, IntakeTurn, ResolveActivity, ResolveCandidate, ResolvedCompany, ResolveReply } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { use_native_event } from "../native/use_native_event";
 import {
   add_agents,

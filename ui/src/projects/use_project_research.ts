@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { project_product_remove, project_products, project_reports, project_run } from "../native/command_bindings";
 import type { ProjectProduct, ReportListItem, RunStart } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { send_overage_needed } from "../billing/billing_events";
 import { listen_research_started, send_research_started } from "./page_events";
 import { reports_in_progress } from "./report_rules";

@@ -1,7 +1,7 @@
 // A project's report list for the research panel: the cached list first,
 // then the service's, reloaded every 6 seconds while work is in progress.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { ReplyOrder } from "../kit/reply_order";
 import { use_interval } from "../kit/use_interval";
 import { project_reports } from "../native/command_bindings";

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { project_report } from "../native/command_bindings";
 import type { ReportDetail } from "../native/records";
-import { error_text } from "../frame/shell_state";
+import { error_text } from "../native/error_text";
 import { classify_report_failure } from "./report_failure";
 import { forget_cached_report, read_cached_report, save_cached_report } from "./report_cache";
 
