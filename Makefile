@@ -6,6 +6,13 @@
 BUILD ?= build
 RELEASE_BUILD ?= build-release
 JOBS ?= $(shell nproc)
+# What scripts/deps.sh installs: `program` (the program, the stand-in and the
+# demo) or `test` (that and the test tools). NATIVE_TARGETS limits the native build.
+ifeq ($(MAKECMDGOALS),release)
+DEPS_SET ?= program
+endif
+DEPS_SET ?= test
+NATIVE_TARGETS ?=
 WERROR ?= OFF
 export JOBS RELEASE_BUILD
 export VAXEL_WERROR = $(WERROR)
@@ -18,14 +25,14 @@ CI_EXTRA_SUITES = idle:tidy asan e2e-asan tsan
 all: build
 
 deps:
-	@scripts/deps.sh
+	@scripts/deps.sh $(DEPS_SET)
 
 ui: deps
 	@if [ -f ui/package.json ]; then cd ui && npm run --silent build; fi
 
 native: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DVAXEL_TEST_BUILD=ON -DVAXEL_WERROR=$(WERROR) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) $(if $(NATIVE_TARGETS),--target $(NATIVE_TARGETS))
 
 # The page is built first: its files are embedded in the executable.
 build: ui
@@ -78,7 +85,9 @@ ci-extra: build
 ci:
 	@$(MAKE) test CI=true
 
-demo: build
+# The demo installs and builds only what it runs: the program and the stand-in.
+demo:
+	@$(MAKE) --no-print-directory build DEPS_SET=program NATIVE_TARGETS="vaxel vaxel-standin"
 	@scripts/demo.sh $(BUILD)
 
 bench: build

@@ -1,18 +1,32 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need, only when missing.
-# Debian packages and npm packages only.
+# Installs what is missing, from Debian's packages and the npm registry.
+#   scripts/deps.sh program   what builds and runs the program, the stand-in
+#                             service and the demo (on a virtual display too)
+#   scripts/deps.sh test      that, and the tools the tests use (the default)
+# When another package install holds apt's lock, waits for it
+# (scripts/apt-get-waiting).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+set_name=${1:-test}
 
-packages=(
+program_packages=(
   build-essential cmake ninja-build pkg-config git ca-certificates openssl
-  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth x11-utils imagemagick
-  libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev brotli libsodium-dev minisign
-  libsecret-1-dev gnome-keyring libsecret-tools libidn2-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  dbus dbus-x11 python3 python3-gi gir1.2-glib-2.0 clang libclang-rt-14-dev clang-tidy-16 iproute2
-  g++-mingw-w64-x86-64-posix wine wine64 googletest
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth
+  libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev libsodium-dev minisign
+  libsecret-1-dev gnome-keyring libidn2-dev libfmt-dev libcpp-httplib-dev dbus dbus-x11
 )
+# Unit and integration tests, page-weight and screenshot checks, the fuzzers,
+# clang-tidy, private networks, and the Windows layer's cross-build under Wine.
+test_packages=(
+  libgtest-dev libgmock-dev googletest libbenchmark-dev brotli x11-utils imagemagick libsecret-tools
+  python3 python3-gi gir1.2-glib-2.0 clang libclang-rt-14-dev clang-tidy-16 iproute2
+  g++-mingw-w64-x86-64-posix wine wine64
+)
+case $set_name in
+  program) packages=("${program_packages[@]}") ;;
+  test) packages=("${program_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [program|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,10 +36,8 @@ done
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "$here/scripts/apt-get-waiting" update -qq
+  "$here/scripts/apt-get-waiting" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The page's packages, from the committed lock file.
