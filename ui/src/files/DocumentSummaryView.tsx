@@ -6,7 +6,7 @@ import { Spinner } from "../kit/Spinner";
 import { documents_download, documents_get } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
 import { render_markdown } from "../markdown/render_markdown";
-import { error_text } from "../native/error_text";
+import { UNREADABLE_REPLY, error_text } from "../native/error_text";
 import { NoteCapture } from "./NoteCapture";
 import { shown_name } from "./document_phase";
 
@@ -44,7 +44,12 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
   useEffect(() => {
     let live = true;
     documents_get(projectUuid, documentCuid).then(
-      (reply) => live && setDocument(((reply as { document?: UploadedDocument } | null)?.document ?? null) as UploadedDocument | null),
+      (reply) => {
+        const read = (reply as { document?: UploadedDocument } | null)?.document;
+        if (!live) return;
+        if (read) setDocument(read);
+        else setMessage(UNREADABLE_REPLY);
+      },
       (failure: unknown) => live && setMessage(error_text(failure)),
     );
     return () => {

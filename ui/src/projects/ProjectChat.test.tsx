@@ -151,6 +151,7 @@ describe("sending a question", () => {
   it.each([
     { name: "Shift with Enter", key: { key: "Enter", shiftKey: true } },
     { name: "Enter while an input method composes", key: { key: "Enter", isComposing: true } },
+    { name: "the Enter that ends a composition (keyCode 229)", key: { key: "Enter", keyCode: 229 } },
     { name: "Enter with only white space", key: { key: "Enter" }, text: "   " },
   ])("$name sends nothing", async ({ key, text = "Question" }) => {
     await open_chat();
