@@ -2,6 +2,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { DocumentBriefing, ready_text, send_failure_shows, type DocumentBriefingProps } from "./DocumentBriefing";
+import { render_markdown } from "../markdown/render_markdown";
+
+vi.mock("../markdown/render_markdown", async (original) => {
+  const real = await original<typeof import("../markdown/render_markdown")>();
+  return { ...real, render_markdown: vi.fn(real.render_markdown) };
+});
 
 // A whole journey through several renders; a busy machine can stretch it past the default.
 const SLOW_JOURNEY_MS = 20_000;
@@ -106,6 +112,15 @@ describe("the briefing conversation", () => {
     expect(props.onAddResearch).toHaveBeenCalledWith("peer");
     expect(scrolled.at(-1)).toEqual({ behavior: "smooth", block: "end" });
   }, SLOW_JOURNEY_MS);
+
+  it("typing renders none of the answers again", async () => {
+    await mount({ turns: [turn("t1", "assistant", "**One**"), turn("t2", "assistant", "Two")], opener: null });
+    vi.mocked(render_markdown).mockClear();
+    for (const text of ["W", "Wh", "Who"]) fireEvent.change(box(), { target: { value: text } });
+    await settle();
+    expect(render_markdown).not.toHaveBeenCalled();
+    expect(screen.getByText("One").tagName).toBe("STRONG");
+  });
 
   it("shows the user's text as plain text, never as markup", async () => {
     await mount();
