@@ -37,7 +37,7 @@ function mark_citations(html: string): string {
 // Service text is read, never filled in: a form in it could submit and reload
 // the page. Form controls go; their text stays.
 const SERVICE_TEXT = {
-  FORBID_TAGS: ["form", "input", "button", "select", "option", "optgroup", "textarea", "datalist", "fieldset", "output"],
+  FORBID_TAGS: ["form", "input", "button", "select", "option", "textarea"],
 };
 
 export function render_markdown(text: string, options: MarkdownOptions = {}): string {

@@ -88,38 +88,31 @@ export function ProjectWorkspace({ project, projectUuid, panes, dispatch }: Proj
           <ResizableHandle withHandle />
           <ResizablePanel defaultSize="42%" minSize={260} className="min-w-0">
             <ResizablePanelGroup orientation="vertical" data-pane="right">
-              <ResizablePanel defaultSize="20%" minSize={76} className="min-h-0">
-                <ErrorBoundary resetKey={projectUuid}>
-                  <ResearchPanel
-                    projectUuid={projectUuid}
-                    projectName={project.name ?? ""}
-                    projectSubjectKind={project.subjectKind ?? null}
-                    openReportUuid={panes.openReport}
-                    onReportGone={() => dispatch({ type: "close_report" })}
-                    onOpenReport={open_report}
-                    onOpenComparable={(report, companyName) =>
-                      dispatch({ type: "open_comparable", reportUuid: report.uuid, companyName })
-                    }
-                  />
-                </ErrorBoundary>
-              </ResizablePanel>
-              <ResizableHandle />
-              <ResizablePanel defaultSize="20%" minSize={76} className="min-h-0">
-                <ErrorBoundary resetKey={projectUuid}>
-                  <UploadsPanel projectUuid={projectUuid} selectedCuid={panes.openDocument} onSelect={open_document} />
-                </ErrorBoundary>
-              </ResizablePanel>
-              <ResizableHandle />
-              <ResizablePanel defaultSize="20%" minSize={76} className="min-h-0">
-                <ErrorBoundary resetKey={projectUuid}>
-                  <DocumentsPanel
-                    projectUuid={projectUuid}
-                    selectedCuid={panes.openArtifact}
-                    onOpen={open_artifact}
-                    onGone={close_artifact}
-                  />
-                </ErrorBoundary>
-              </ResizablePanel>
+              {[
+                <ResearchPanel
+                  projectUuid={projectUuid}
+                  projectName={project.name ?? ""}
+                  projectSubjectKind={project.subjectKind ?? null}
+                  openReportUuid={panes.openReport}
+                  onReportGone={() => dispatch({ type: "close_report" })}
+                  onOpenReport={open_report}
+                  onOpenComparable={(report, companyName) =>
+                    dispatch({ type: "open_comparable", reportUuid: report.uuid, companyName })
+                  }
+                />,
+                <UploadsPanel projectUuid={projectUuid} selectedCuid={panes.openDocument} onSelect={open_document} />,
+                <DocumentsPanel
+                  projectUuid={projectUuid}
+                  selectedCuid={panes.openArtifact}
+                  onOpen={open_artifact}
+                  onGone={close_artifact}
+                />,
+              ].map((panel, i) => [
+                i > 0 && <ResizableHandle key={`handle-${i}`} />,
+                <ResizablePanel key={i} defaultSize="20%" minSize={76} className="min-h-0">
+                  <ErrorBoundary resetKey={projectUuid}>{panel}</ErrorBoundary>
+                </ResizablePanel>,
+              ])}
             </ResizablePanelGroup>
           </ResizablePanel>
         </ResizablePanelGroup>
