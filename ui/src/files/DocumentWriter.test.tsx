@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { brief_to_ready } from "../test/brief_to_ready";
 import type { Artifact, ArtifactSection } from "../native/records";
 import { DocumentWriter, type DocumentWriterProps } from "./DocumentWriter";
 import { section_body } from "./document_sections";
@@ -83,15 +84,7 @@ describe("loading the document", () => {
     await settle();
     fake.answer("artifact_get", { artifact: briefing });
     await settle();
-    fake.answer("artifact_brief_history", { turns: [] });
-    await settle();
-    fireEvent.change(screen.getByPlaceholderText("What does this document need to do?"), { target: { value: "Go" } });
-    fireEvent.click(screen.getByRole("button", { name: "Send" }));
-    await settle();
-    fake.answer("artifact_brief", { complete: true, sections: [], suggestions: [] });
-    await settle();
-    fake.answer("artifact_brief_history", { turns: [] });
-    await settle();
+    await brief_to_ready(fake);
     fireEvent.click(screen.getByRole("button", { name: "Write it" }));
     await settle();
     fake.fail("artifact_generate", "request failed: offline");
