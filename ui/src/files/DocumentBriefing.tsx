@@ -6,11 +6,11 @@ import { Button } from "../kit/Button";
 import { SendIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { ReplyOrder } from "../kit/reply_order";
+import { sends_message } from "../kit/send_key";
 import { use_is_current } from "../kit/use_is_current";
 import { DocumentHeader } from "./BackToChat";
 import { MarkdownText } from "./MarkdownText";
 import { NoteCapture } from "./NoteCapture";
-import { sends_message } from "../kit/send_key";
 
 export interface DocumentBriefingProps {
   projectUuid: string;
