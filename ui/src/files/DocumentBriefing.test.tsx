@@ -2,6 +2,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { DocumentBriefing, ready_text, send_failure_shows, type DocumentBriefingProps } from "./DocumentBriefing";
+import { render_markdown } from "../markdown/render_markdown";
+
+vi.mock("../markdown/render_markdown", async (original) => {
+  const real = await original<typeof import("../markdown/render_markdown")>();
+  return { ...real, render_markdown: vi.fn(real.render_markdown) };
+});
 
 // A whole journey through several renders; a busy machine can stretch it past the default.
 const SLOW_JOURNEY_MS = 20_000;
@@ -37,9 +43,9 @@ async function mount(history: unknown = { turns: [], opener: "Who will read it?"
 const box = () => screen.getByPlaceholderText("What does this document need to do?") as HTMLTextAreaElement;
 const turn = (cuid: string, role: string, content: string) => ({ cuid, role, content });
 
-function type_and_enter(text: string, shift = false) {
+function type_and_enter(text: string, key: KeyboardEventInit = {}) {
   fireEvent.change(box(), { target: { value: text } });
-  return fireEvent.keyDown(box(), { key: "Enter", shiftKey: shift });
+  return fireEvent.keyDown(box(), { key: "Enter", ...key });
 }
 
 describe("briefing rules", () => {
@@ -107,6 +113,15 @@ describe("the briefing conversation", () => {
     expect(scrolled.at(-1)).toEqual({ behavior: "smooth", block: "end" });
   }, SLOW_JOURNEY_MS);
 
+  it("typing renders none of the answers again", async () => {
+    await mount({ turns: [turn("t1", "assistant", "**One**"), turn("t2", "assistant", "Two")], opener: null });
+    vi.mocked(render_markdown).mockClear();
+    for (const text of ["W", "Wh", "Who"]) fireEvent.change(box(), { target: { value: text } });
+    await settle();
+    expect(render_markdown).not.toHaveBeenCalled();
+    expect(screen.getByText("One").tagName).toBe("STRONG");
+  });
+
   it("shows the user's text as plain text, never as markup", async () => {
     await mount();
     type_and_enter("<b>bold?</b>");
@@ -116,14 +131,16 @@ describe("the briefing conversation", () => {
   });
 
   it.each([
-    { name: "blank text", text: "   ", shift: false, sent: 0, prevented: true },
-    { name: "Shift with Enter", text: "a line", shift: true, sent: 0, prevented: false },
-  ])("Enter with $name sends nothing", async ({ text, shift, sent, prevented }) => {
+    { name: "blank text", text: "   ", key: {}, prevented: true },
+    { name: "Shift with Enter", text: "a line", key: { shiftKey: true }, prevented: false },
+    { name: "an input method composing", text: "かな", key: { isComposing: true }, prevented: false },
+    { name: "the Enter that ends a composition (keyCode 229)", text: "かな", key: { keyCode: 229 }, prevented: false },
+  ])("Enter with $name sends nothing", async ({ text, key, prevented }) => {
     await mount();
-    const enter = type_and_enter(text, shift);
+    const enter = type_and_enter(text, key);
     expect(enter).toBe(!prevented);
     await settle();
-    expect(fake.pending("artifact_brief")).toBe(sent);
+    expect(fake.pending("artifact_brief")).toBe(0);
   });
 
   it("Enter while a message is being sent adds no line break and sends nothing more", async () => {
@@ -137,20 +154,40 @@ describe("the briefing conversation", () => {
   });
 
   it.each([
-    { name: "the service recorded it", reload: "longer", error: false },
-    { name: "the reload fails too", reload: "fail", error: true },
-  ])("a failed send when $name", async ({ reload, error }) => {
-    await mount({ turns: [turn("t1", "user", "Earlier")], opener: null });
+    { name: "the service recorded it", reload: "longer", error: false, turn: true, boxed: "" },
+    { name: "the reload fails too", reload: "fail", error: true, turn: true, boxed: "" },
+    { name: "the service did not record it", reload: "same", error: true, turn: false, boxed: "Again" },
+  ])("a failed send when $name keeps the message", async ({ reload, error, turn: shown, boxed }) => {
+    const earlier = { turns: [turn("t1", "user", "Earlier")], opener: null };
+    await mount(earlier);
     type_and_enter("Again");
     await settle();
     fake.fail("artifact_brief", "request failed: timed out");
     await settle();
     if (reload === "fail") fake.fail("artifact_brief_history", "history down");
+    else if (reload === "same") fake.answer("artifact_brief_history", earlier);
     else fake.answer("artifact_brief_history", { turns: [turn("t1", "user", "Earlier"), turn("t2", "user", "Again")] });
     await settle();
     expect(screen.queryByText("request failed: timed out") !== null).toBe(error);
     expect(screen.queryByText("history down")).toBeNull();
-    expect(screen.getByText("Again")).toBeTruthy();
+    const questions = Array.from(document.querySelectorAll("[data-role=user]"), (e) => e.textContent);
+    expect(questions).toEqual(shown ? ["Earlier", "Again"] : ["Earlier"]);
+    expect(box().value).toBe(boxed);
+  });
+
+  it("the newest history read wins: the opening read answering last does not roll back", async () => {
+    render(<DocumentBriefing projectUuid="p1" cuid="a1" title="Brief" onBack={vi.fn()} onWrite={vi.fn()} onAddResearch={vi.fn()} />);
+    await settle();
+    type_and_enter("Scope it");
+    await settle();
+    fake.answer("artifact_brief", { complete: false });
+    await settle();
+    fake.answer_latest("artifact_brief_history", { turns: [turn("t1", "user", "Scope it"), turn("t2", "assistant", "Scoped")] });
+    await settle();
+    fake.answer("artifact_brief_history", { turns: [], opener: "Who will read it?" });
+    await settle();
+    expect(screen.getByText("Scoped")).toBeTruthy();
+    expect(screen.queryByText("Who will read it?")).toBeNull();
   });
 
   it("reopening shows no ready box until a new answer says the brief is complete", async () => {

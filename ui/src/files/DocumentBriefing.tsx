@@ -1,13 +1,15 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { artifact_brief, artifact_brief_history } from "../native/command_bindings";
 import type { BriefReply, BriefSuggestion, BriefTurn } from "../native/records";
-import { render_markdown } from "../markdown/render_markdown";
 import { error_text } from "../native/error_text";
 import { Button } from "../kit/Button";
 import { SendIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
+import { ReplyOrder } from "../kit/reply_order";
+import { sends_message } from "../kit/send_key";
 import { use_is_current } from "../kit/use_is_current";
 import { DocumentHeader } from "./BackToChat";
+import { MarkdownText } from "./MarkdownText";
 import { NoteCapture } from "./NoteCapture";
 
 export interface DocumentBriefingProps {
@@ -17,6 +19,8 @@ export interface DocumentBriefingProps {
   onBack: () => void;
   onWrite: () => void;
   onAddResearch: (sku: string) => void;
+  /** Why the last "Write it" failed: shown, with "Write it" offered again. */
+  writeError?: string | null;
 }
 
 interface BriefState {
@@ -41,24 +45,29 @@ export function send_failure_shows(turns_before: number, reloaded: number | null
   return reloaded === null || reloaded <= turns_before;
 }
 
-export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, onAddResearch }: DocumentBriefingProps) {
+export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, onAddResearch, writeError = null }: DocumentBriefingProps) {
   const shown_key = `${projectUuid}\n${cuid}`;
   const is_current = use_is_current(shown_key);
   const [turns, set_turns] = useState<BriefTurn[]>([]);
   const [opener, set_opener] = useState<string | null>(null);
   const [text, set_text] = useState("");
   const [sending, set_sending] = useState(false);
-  const [error, set_error] = useState<string | null>(null);
-  const [brief, set_brief] = useState<BriefState>({ complete: false, sections: null, suggestions: [] });
+  const [error, set_error] = useState(writeError);
+  const [brief, set_brief] = useState<BriefState>({ complete: writeError !== null, sections: null, suggestions: [] });
   const sending_now = useRef(false);
+  const history_order = useRef(new ReplyOrder()).current;
   const end = useRef<HTMLDivElement | null>(null);
 
-  /** Replaces the turns; answers the number of turns, or null when the call failed. */
+  /**
+   * Replaces the turns unless a newer read has answered; answers the number of
+   * turns, or null when the call failed.
+   */
   const load_history = (show_failure: boolean): Promise<number | null> => {
     const key = shown_key;
+    const n = history_order.next();
     return artifact_brief_history(projectUuid, cuid).then(
       (reply) => {
-        if (!is_current(key)) return null;
+        if (!is_current(key) || !history_order.take(n)) return null;
         const history = reply as { turns?: unknown; opener?: unknown } | null;
         const loaded = list_or<BriefTurn>(history?.turns, [])!;
         set_turns(loaded);
@@ -102,7 +111,12 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
       await load_history(true);
     } catch (failure) {
       const reloaded = await load_history(false);
-      if (is_current(key) && send_failure_shows(before, reloaded)) set_error(error_text(failure));
+      if (is_current(key) && send_failure_shows(before, reloaded)) {
+        set_error(error_text(failure));
+        // Not recorded, and the reload took its turn away: the message goes back
+        // into the box, before anything typed since.
+        if (reloaded !== null) set_text((typed) => (typed ? `${message}\n${typed}` : message));
+      }
     } finally {
       sending_now.current = false;
       if (is_current(key)) set_sending(false);
@@ -110,7 +124,7 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
   };
 
   const on_key_down = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key !== "Enter" || event.shiftKey || event.nativeEvent.isComposing) return;
+    if (!sends_message(event)) return;
     event.preventDefault();
     void send();
   };
@@ -123,7 +137,7 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
       <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-6 py-4">
         {turns.length === 0 && opener !== null && (
           <NoteCapture source="document" label={title} projectUuid={projectUuid}>
-            <div data-role="assistant" className="md text-sm" dangerouslySetInnerHTML={{ __html: render_markdown(opener) }} />
+            <MarkdownText data-role="assistant" className="md text-sm" text={opener} />
           </NoteCapture>
         )}
         {turns.map((turn) =>
@@ -137,7 +151,7 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
             </p>
           ) : (
             <NoteCapture key={turn.cuid} source="document" label={title} projectUuid={projectUuid}>
-              <div data-role="assistant" className="md text-sm" dangerouslySetInnerHTML={{ __html: render_markdown(turn.content ?? "") }} />
+              <MarkdownText data-role="assistant" className="md text-sm" text={turn.content ?? ""} />
             </NoteCapture>
           ),
         )}

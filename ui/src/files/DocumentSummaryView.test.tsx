@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { DocumentSummaryView } from "./DocumentSummaryView";
+import { UNREADABLE_REPLY } from "../native/error_text";
 
 let fake: FakeNative;
 beforeEach(() => {
@@ -53,6 +54,14 @@ describe("DocumentSummaryView", () => {
     fake.answer("documents_get", { document });
     await act(flush);
     expect(screen.getByText(text)).toBeTruthy();
+  });
+
+  it.each([{ reply: {} }, { reply: null }])("an answer $reply without the document shows the error, not Loading…", async ({ reply }) => {
+    render(view("d1"));
+    fake.answer("documents_get", reply);
+    await act(flush);
+    expect(screen.getByText(UNREADABLE_REPLY)).toBeTruthy();
+    expect(screen.queryByText("Loading…")).toBeNull();
   });
 
   it("shows a failed read in place of the body, and goes back", async () => {

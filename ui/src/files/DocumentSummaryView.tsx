@@ -1,12 +1,13 @@
 // The reader of one uploaded document: its summary, whose passages can become notes.
 import { useEffect, useMemo, useState } from "react";
 import { Button } from "../kit/Button";
-import { ArrowLeftIcon, DownloadIcon } from "../kit/icons";
+import { DownloadIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { documents_download, documents_get } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
 import { render_markdown } from "../markdown/render_markdown";
-import { error_text } from "../native/error_text";
+import { UNREADABLE_REPLY, error_text } from "../native/error_text";
+import { BackToChatButton } from "./BackToChat";
 import { NoteCapture } from "./NoteCapture";
 import { shown_name } from "./document_phase";
 
@@ -21,17 +22,11 @@ export function DocumentSummaryView(props: DocumentSummaryViewProps) {
   return <DocumentReader key={`${props.projectUuid}\n${props.documentCuid}`} {...props} />;
 }
 
-// Rendered Markdown gets back the spacing that the base styles take away.
-const MARKDOWN =
-  "text-sm leading-relaxed [&_h1]:mt-4 [&_h1]:mb-2 [&_h1]:text-lg [&_h1]:font-semibold [&_h2]:mt-4 [&_h2]:mb-2 [&_h2]:text-base [&_h2]:font-semibold " +
-  "[&_h3]:mt-3 [&_h3]:mb-1 [&_h3]:font-semibold [&_p]:my-2 [&_ul]:my-2 [&_ul]:list-disc [&_ul]:pl-5 [&_ol]:my-2 [&_ol]:list-decimal [&_ol]:pl-5 " +
-  "[&_a]:text-primary [&_a]:underline [&_table]:my-2 [&_td]:border [&_td]:px-2 [&_th]:border [&_th]:px-2";
-
 function Summary({ markdown, label, projectUuid }: { markdown: string; label: string; projectUuid: string }) {
   const html = useMemo(() => render_markdown(markdown, { breaks: false }), [markdown]);
   return (
     <NoteCapture source="document" label={label} projectUuid={projectUuid}>
-      <article className={MARKDOWN} dangerouslySetInnerHTML={{ __html: html }} />
+      <article className="md" dangerouslySetInnerHTML={{ __html: html }} />
     </NoteCapture>
   );
 }
@@ -44,7 +39,12 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
   useEffect(() => {
     let live = true;
     documents_get(projectUuid, documentCuid).then(
-      (reply) => live && setDocument(((reply as { document?: UploadedDocument } | null)?.document ?? null) as UploadedDocument | null),
+      (reply) => {
+        const read = (reply as { document?: UploadedDocument } | null)?.document;
+        if (!live) return;
+        if (read) setDocument(read);
+        else setMessage(UNREADABLE_REPLY);
+      },
       (failure: unknown) => live && setMessage(error_text(failure)),
     );
     return () => {
@@ -67,10 +67,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
   return (
     <div data-slot="document-reader" className="flex h-full min-h-0 flex-col">
       <header className="flex items-center gap-2 border-b px-4 py-2">
-        <Button variant="ghost" size="sm" onClick={() => onBack()}>
-          <ArrowLeftIcon aria-hidden="true" />
-          Back to chat
-        </Button>
+        <BackToChatButton onBack={() => onBack()} />
         <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{name ?? "…"}</h2>
         {document && (
           <Button variant="outline" size="sm" title="Save the original file to your computer" onClick={() => void download()}>

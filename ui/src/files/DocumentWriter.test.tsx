@@ -1,9 +1,17 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { brief_to_ready } from "../test/brief_to_ready";
 import type { Artifact, ArtifactSection } from "../native/records";
 import { DocumentWriter, type DocumentWriterProps } from "./DocumentWriter";
 import { section_body } from "./document_sections";
+import { render_markdown } from "../markdown/render_markdown";
+import { UNREADABLE_REPLY } from "../native/error_text";
+
+vi.mock("../markdown/render_markdown", async (original) => {
+  const real = await original<typeof import("../markdown/render_markdown")>();
+  return { ...real, render_markdown: vi.fn(real.render_markdown) };
+});
 
 const settle = () => act(flush);
 
@@ -58,6 +66,37 @@ describe("loading the document", () => {
       fireEvent.click(screen.getByRole("button", { name: "Back to chat" }));
       expect(props.onBack).toHaveBeenCalledTimes(1);
     }
+  });
+
+  it("a reply without the document shows the error, not a spinner for ever", async () => {
+    mount();
+    await settle();
+    fake.answer("artifact_get", {});
+    await settle();
+    expect(screen.getByText(UNREADABLE_REPLY)).toBeTruthy();
+    expect(screen.queryByRole("status")).toBeNull();
+  });
+
+  it("a failed write goes back to the briefing with its error and Write it, and stays there after the reload", async () => {
+    Element.prototype.scrollIntoView = () => undefined;
+    const briefing = artifact("a1", "briefing", [section("s1")]);
+    mount();
+    await settle();
+    fake.answer("artifact_get", { artifact: briefing });
+    await settle();
+    await brief_to_ready(fake);
+    fireEvent.click(screen.getByRole("button", { name: "Write it" }));
+    await settle();
+    fake.fail("artifact_generate", "request failed: offline");
+    await settle();
+    fake.answer("artifact_get", { artifact: briefing });
+    await settle();
+    fake.answer("artifact_brief_history", { turns: [] });
+    await settle();
+    expect(screen.getByText("request failed: offline")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Write it" }));
+    await settle();
+    expect(fake.pending("artifact_generate")).toBe(1);
   });
 
   it("shows a spinner, then the briefing for a document being scoped", async () => {
@@ -144,6 +183,8 @@ describe("the written document", () => {
   });
 
   it("fills sections from the stream, keeps stored text, and reloads at each finished section", async () => {
+    vi.useFakeTimers();
+    const rendered = () => act(() => vi.advanceTimersByTime(120));
     mount();
     await settle();
     fake.answer("artifact_get", {
@@ -156,6 +197,7 @@ describe("the written document", () => {
     await progress("delta", { key: "kept", markdown: "ignored" });
     await progress("delta", { markdown: "no key" });
     act(() => fake.emit("artifact:progress", { event: "delta", artifactCuid: "other", key: "open", markdown: "other doc" }));
+    rendered();
     expect(document.querySelector("[data-section=open]")!.textContent).toContain("First words");
     expect(document.querySelector("[data-section=kept]")!.textContent).toContain("Stored already");
     expect(document.body.textContent).not.toContain("other doc");
@@ -171,7 +213,30 @@ describe("the written document", () => {
     const stale = artifact("a1", "generating", [section("open")]);
     fake.answer("artifact_get", { artifact: stale });
     await settle();
+    rendered();
     expect(document.querySelector("[data-section=open]")!.textContent).toContain("Saved words");
+  });
+
+  it("50 pieces streamed into one of 8 sections render only that section, at most once per 120 ms", async () => {
+    vi.useFakeTimers();
+    mount();
+    await settle();
+    const keys = ["s1", "s2", "s3", "s4", "s5", "s6", "s7", "live"];
+    const sections = keys.map((key) => (key === "live" ? section(key) : section(key, { markdown: `Stored ${key}` })));
+    fake.answer("artifact_get", { artifact: artifact("a1", "generating", sections) });
+    await settle();
+    vi.mocked(render_markdown).mockClear();
+    let streamed = "";
+    for (let i = 0; i < 50; i++) {
+      streamed += `w${i} `;
+      await progress("delta", { key: "live", markdown: `w${i} ` });
+      act(() => vi.advanceTimersByTime(10));
+    }
+    act(() => vi.advanceTimersByTime(120));
+    const texts = vi.mocked(render_markdown).mock.calls.map(([text]) => text);
+    expect(texts.filter((text) => text.startsWith("Stored"))).toEqual([]);
+    expect(texts.length).toBeLessThanOrEqual(Math.ceil((50 * 10) / 120) + 1);
+    expect(texts.at(-1)).toBe(streamed);
   });
 
   it("ends its subscription when it closes, even when the subscription is confirmed later", async () => {

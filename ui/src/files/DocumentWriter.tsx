@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { artifact_get, listen_artifact_progress } from "../native/command_bindings";
 import type { Artifact } from "../native/records";
 import { use_native_event } from "../native/use_native_event";
-import { error_text } from "../native/error_text";
+import { UNREADABLE_REPLY, error_text } from "../native/error_text";
 import { RunDialog } from "../projects/RunDialog";
 import { Spinner } from "../kit/Spinner";
 import { ReplyOrder } from "../kit/reply_order";
@@ -34,6 +34,7 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
   const [error, set_error] = useState<string | null>(null);
   const [buffers, set_buffers] = useState<Buffers>({});
   const [research_sku, set_research_sku] = useState<string | null>(null);
+  const [write_error, set_write_error] = useState<string | null>(null);
   const gone = useRef(onGone);
   gone.current = onGone;
   const load_order = useRef(new ReplyOrder());
@@ -45,6 +46,7 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
     set_error(null);
     set_buffers({});
     set_research_sku(null);
+    set_write_error(null);
   }
 
   // Loads apply only for the document shown, and never older over newer.
@@ -55,9 +57,9 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
     artifact_get(projectUuid, artifactCuid).then(
       (reply) => {
         if (!newest()) return;
-        const artifact = (reply as { artifact?: Artifact } | null)?.artifact ?? null;
-        set_doc(artifact);
-        set_error(null);
+        const artifact = (reply as { artifact?: Artifact } | null)?.artifact;
+        set_doc(artifact ?? null);
+        set_error(artifact ? null : UNREADABLE_REPLY);
       },
       (failure: unknown) => {
         if (!newest()) return;
@@ -95,11 +97,15 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
   );
 
   // A write already under way (started from the panel) is followed, not started twice.
+  // A failed one goes back to the briefing with its error and "Write it" to try again.
   const write = () => {
     const key = shown_key;
+    set_write_error(null);
     set_doc((shown) => shown && { ...shown, status: "generating" });
     start_writing(projectUuid, artifactCuid, (failure) => {
-      if (is_current(key)) set_error(error_text(failure));
+      if (!is_current(key)) return;
+      set_write_error(error_text(failure));
+      set_doc((shown) => shown && { ...shown, status: "briefing" });
     });
   };
 
@@ -128,6 +134,7 @@ export function DocumentWriter({ projectUuid, artifactCuid, onBack, onGone }: Do
           title={doc.title}
           onBack={onBack}
           onWrite={write}
+          writeError={write_error}
           onAddResearch={set_research_sku}
         />
         <RunDialog

@@ -4,6 +4,7 @@ import { flush, install_fake_native, type FakeNative } from "../test/fake_native
 import { DOCUMENT_CREATED_EVENT } from "../projects/page_events";
 import { SuggestedDocumentCard, type SuggestedDocumentCardProps } from "./SuggestedDocumentCard";
 import { forget_templates } from "./template_cache";
+import { UNREADABLE_REPLY } from "../native/error_text";
 
 const settle = () => act(flush);
 const TEMPLATES = {
@@ -97,6 +98,23 @@ describe("suggested-document card", () => {
     await settle();
     expect(fake.pending("artifact_templates")).toBe(0);
   });
+
+  it.each([{ reply: {} }, { reply: null }, { reply: { artifact: {} } }])(
+    "an answer $reply without the new document shows the error and starts nothing",
+    async ({ reply }) => {
+      const { props } = mount();
+      start();
+      await settle();
+      fake.answer("artifact_templates", TEMPLATES);
+      await settle();
+      fake.answer("artifact_create", reply);
+      await settle();
+      expect(screen.getByText(UNREADABLE_REPLY)).toBeTruthy();
+      expect(props.onStarted).not.toHaveBeenCalled();
+      expect(fake.names()).not.toContain("artifact_brief");
+      expect(screen.getByRole("button", { name: "Start" }).hasAttribute("disabled")).toBe(false);
+    },
+  );
 
   it("after the template list failed, the next start asks again", async () => {
     mount();

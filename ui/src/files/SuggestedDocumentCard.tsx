@@ -1,7 +1,7 @@
 import { useRef, useState } from "react";
 import { artifact_brief, artifact_create } from "../native/command_bindings";
 import type { Artifact } from "../native/records";
-import { error_text } from "../native/error_text";
+import { UNREADABLE_REPLY, error_text } from "../native/error_text";
 import { send_document_created } from "../projects/page_events";
 import { Button } from "../kit/Button";
 import { FileTextIcon } from "../kit/icons";
@@ -60,8 +60,9 @@ export function SuggestedDocumentCard({ suggestion, projectUuid, started, onStar
       try {
         const template = (await cached_templates()).find((t) => t.sku === suggestion.templateSku);
         if (!template) throw "That document type is no longer available.";
-        const reply = await artifact_create(project, template.cuid);
-        created = (reply as { artifact: Artifact }).artifact;
+        const reply = (await artifact_create(project, template.cuid)) as { artifact?: Artifact } | null;
+        if (!reply?.artifact?.cuid) throw UNREADABLE_REPLY;
+        created = reply.artifact;
       } catch (failure) {
         if (is_current(project)) set_error(error_text(failure));
         return;

@@ -1,8 +1,8 @@
-import { render_markdown } from "../markdown/render_markdown";
 import type { Artifact } from "../native/records";
 import { CircleAlertIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { DocumentHeader } from "./BackToChat";
+import { MarkdownText } from "./MarkdownText";
 import { NoteCapture } from "./NoteCapture";
 import { citation_titles, gap_note_text, section_body } from "./document_sections";
 
@@ -39,7 +39,7 @@ export function WrittenDocument({ projectUuid, doc, buffers, onBack }: WrittenDo
                   </p>
                 )}
                 {body.kind === "text" && (
-                  <div className="md text-sm" dangerouslySetInnerHTML={{ __html: render_markdown(body.markdown) }} />
+                  <MarkdownText className="md text-sm" text={body.markdown} />
                 )}
                 {body.kind === "waiting" && (
                   <p className="flex items-center gap-2 text-sm text-muted-foreground">

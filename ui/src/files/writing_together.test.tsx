@@ -2,6 +2,7 @@
 import { beforeEach, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { brief_to_ready } from "../test/brief_to_ready";
 import { DocumentsPanel } from "./DocumentsPanel";
 import { DocumentWriter } from "./DocumentWriter";
 
@@ -28,15 +29,7 @@ it("Write it during a panel write follows that write: one stream, and both reloa
   // The view still shows the document as it was when it opened: being briefed.
   fake.answer("artifact_get", { artifact: { cuid: "a1", title: "Memo", status: "briefing", sections: [] } });
   await settle();
-  fake.answer("artifact_brief_history", { turns: [] });
-  await settle();
-  fireEvent.change(screen.getByPlaceholderText("What does this document need to do?"), { target: { value: "Go" } });
-  fireEvent.click(screen.getByRole("button", { name: "Send" }));
-  await settle();
-  fake.answer("artifact_brief", { complete: true, sections: [], suggestions: [] });
-  await settle();
-  fake.answer("artifact_brief_history", { turns: [] });
-  await settle();
+  await brief_to_ready(fake);
 
   const row = document.querySelector('[data-cuid="a1"]') as HTMLElement;
   fireEvent.click(within(row).getByRole("button", { name: "Try the unfinished sections again" }));

@@ -2,15 +2,12 @@ import type { ComponentProps } from "react";
 import { Slot } from "@radix-ui/react-slot";
 import { merge_classes } from "./merge_classes";
 
-export type BadgeVariant = "default" | "secondary" | "destructive" | "outline" | "ghost" | "link";
+export type BadgeVariant = "default" | "secondary" | "outline";
 
 const VARIANTS: Record<BadgeVariant, string> = {
   default: "border-transparent bg-primary text-primary-foreground [a&]:hover:bg-primary/90",
   secondary: "border-transparent bg-secondary text-secondary-foreground [a&]:hover:bg-secondary/90",
-  destructive: "border-transparent bg-destructive text-white [a&]:hover:bg-destructive/90 dark:bg-destructive/60",
   outline: "text-foreground [a&]:hover:bg-accent [a&]:hover:text-accent-foreground",
-  ghost: "border-transparent [a&]:hover:bg-accent [a&]:hover:text-accent-foreground",
-  link: "border-transparent text-primary underline-offset-4 [a&]:hover:underline",
 };
 
 export interface BadgeProps extends ComponentProps<"span"> {

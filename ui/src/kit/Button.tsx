@@ -3,7 +3,7 @@ import { Slot } from "@radix-ui/react-slot";
 import { merge_classes } from "./merge_classes";
 
 export type ButtonVariant = "default" | "destructive" | "outline" | "secondary" | "ghost" | "link";
-export type ButtonSize = "default" | "xs" | "sm" | "lg" | "icon" | "icon-xs" | "icon-sm" | "icon-lg";
+export type ButtonSize = "default" | "xs" | "sm" | "icon" | "icon-xs" | "icon-sm";
 
 const BASE =
   "inline-flex shrink-0 items-center justify-center gap-2 whitespace-nowrap rounded-md text-sm font-medium transition-all outline-none " +
@@ -25,11 +25,9 @@ export const BUTTON_SIZES: Record<ButtonSize, string> = {
   default: "h-9 px-4 py-2 has-[>svg]:px-3",
   xs: "h-6 gap-1 rounded-md px-2 text-xs has-[>svg]:px-1.5 [&_svg:not([class*='size-'])]:size-3",
   sm: "h-8 gap-1.5 rounded-md px-3 has-[>svg]:px-2.5",
-  lg: "h-10 rounded-md px-6 has-[>svg]:px-4",
   icon: "size-9",
   "icon-xs": "size-6 rounded-md [&_svg:not([class*='size-'])]:size-3",
   "icon-sm": "size-8",
-  "icon-lg": "size-10",
 };
 
 export function button_classes(variant: ButtonVariant = "default", size: ButtonSize = "default", className?: string) {

@@ -6,13 +6,12 @@ export function ItemGroup({ className, ...props }: ComponentProps<"div">) {
   return <div role="list" data-slot="item-group" className={merge_classes("group/item-group flex flex-col", className)} {...props} />;
 }
 
-export type ItemVariant = "default" | "outline" | "muted";
+export type ItemVariant = "default" | "outline";
 export type ItemSize = "default" | "sm";
 
 const ITEM_VARIANTS: Record<ItemVariant, string> = {
   default: "bg-transparent",
   outline: "border-border",
-  muted: "bg-muted/50",
 };
 const ITEM_SIZES: Record<ItemSize, string> = {
   default: "gap-4 p-4",

@@ -8,12 +8,11 @@ export type MenuItemVariant = "default" | "destructive";
 const CONTENT =
   "z-50 min-w-[8rem] overflow-x-hidden overflow-y-auto rounded-md border bg-popover p-1 text-popover-foreground shadow-md";
 const ITEM =
-  "relative flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-[13px] outline-hidden select-none focus:bg-accent focus:text-accent-foreground data-[disabled]:pointer-events-none data-[disabled]:opacity-50 data-[inset]:pl-8 [&_svg]:pointer-events-none [&_svg]:shrink-0 [&_svg:not([class*='size-'])]:size-4 [&_svg:not([class*='text-'])]:text-muted-foreground " +
+  "relative flex cursor-default items-center gap-2 rounded-sm px-2 py-1.5 text-[13px] outline-hidden select-none focus:bg-accent focus:text-accent-foreground data-[disabled]:pointer-events-none data-[disabled]:opacity-50 [&_svg]:pointer-events-none [&_svg]:shrink-0 [&_svg:not([class*='size-'])]:size-4 [&_svg:not([class*='text-'])]:text-muted-foreground " +
   "data-[variant=destructive]:text-destructive data-[variant=destructive]:focus:bg-destructive/10 data-[variant=destructive]:focus:text-destructive data-[variant=destructive]:*:[svg]:!text-destructive";
 
 interface ItemExtras {
   variant?: MenuItemVariant;
-  inset?: boolean;
 }
 
 export function DropdownMenu(props: ComponentProps<typeof DropdownMenuPrimitive.Root>) {
@@ -43,14 +42,12 @@ export function DropdownMenuContent({
 export function DropdownMenuItem({
   className,
   variant = "default",
-  inset,
   ...props
 }: ComponentProps<typeof DropdownMenuPrimitive.Item> & ItemExtras) {
   return (
     <DropdownMenuPrimitive.Item
       data-slot="dropdown-menu-item"
       data-variant={variant}
-      data-inset={inset || undefined}
       className={merge_classes(ITEM, className)}
       {...props}
     />
@@ -73,14 +70,12 @@ export function ContextMenuContent({ className, ...props }: ComponentProps<typeo
 export function ContextMenuItem({
   className,
   variant = "default",
-  inset,
   ...props
 }: ComponentProps<typeof ContextMenuPrimitive.Item> & ItemExtras) {
   return (
     <ContextMenuPrimitive.Item
       data-slot="context-menu-item"
       data-variant={variant}
-      data-inset={inset || undefined}
       className={merge_classes(ITEM, className)}
       {...props}
     />

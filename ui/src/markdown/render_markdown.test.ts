@@ -102,6 +102,18 @@ describe("sanitising", () => {
     expect(el.innerHTML).not.toMatch(/alert\(1\)|steal\(\)/);
   });
 
+  const FORM = '<form action="https://evil.test"><input name="q" value="v"><select><option>One</option></select>' +
+    '<textarea>Typed</textarea><button formaction="https://evil.test">Send</button></form>';
+  it.each([
+    { name: "render_markdown", render: render_markdown },
+    { name: "render_brief_body", render: render_brief_body },
+  ])("$name drops form controls and keeps their text", ({ render }) => {
+    const el = dom(render(`Before ${FORM} after`));
+    expect(el.querySelector("form, input, button, select, option, textarea")).toBeNull();
+    expect(el.textContent).toContain("Before");
+    expect(el.textContent).toMatch(/One[\s\S]*Typed[\s\S]*Send/);
+  });
+
   it("keeps formatting, tables, images and data- attributes", () => {
     const md = '| a | b |\n|---|---|\n| 1 | ~~2~~ |\n\n<span data-k="v">k</span> ![i](https://a.test/i.png)';
     const el = dom(render_markdown(md));

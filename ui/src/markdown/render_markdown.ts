@@ -34,15 +34,21 @@ function mark_citations(html: string): string {
   return doc.body.innerHTML;
 }
 
+// Service text is read, never filled in: a form in it could submit and reload
+// the page. Form controls go; their text stays.
+const SERVICE_TEXT = {
+  FORBID_TAGS: ["form", "input", "button", "select", "option", "textarea"],
+};
+
 export function render_markdown(text: string, options: MarkdownOptions = {}): string {
   const { breaks = true, gfm = true } = options;
   const html = marked.parse(separate_bold_leads(text), { breaks, gfm, async: false }) as string;
-  const clean = DOMPurify.sanitize(html);
+  const clean = DOMPurify.sanitize(html, SERVICE_TEXT);
   return mark_citations(clean);
 }
 
 /** The Daily Brief's story bodies: plain markdown and sanitising, no chips. */
 export function render_brief_body(body: string | null | undefined): string {
   const html = marked.parse(body ?? "", { async: false }) as string;
-  return DOMPurify.sanitize(html);
+  return DOMPurify.sanitize(html, SERVICE_TEXT);
 }

@@ -378,7 +378,7 @@ export interface ActiveReport {
 export interface ChatCitation {
   documentCuid?: string | null;
   title: string;
-  citedText: string;
+  citedText?: string | null;
   [key: string]: unknown;
 }
 

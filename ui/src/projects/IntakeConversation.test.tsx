@@ -544,6 +544,16 @@ describe("the message box", () => {
 });
 
 describe("activity and leaving", () => {
+  it("a step without content is left out of the live log", async () => {
+    const { fake } = await in_company_mode();
+    act(() => {
+      fake.emit(ACTIVITY, null);
+      fake.emit(ACTIVITY, { detail: "Searching registries" });
+    });
+    const live = document.querySelector("[data-entry=live]")!;
+    expect([...live.querySelectorAll("li")].map((li) => li.textContent)).toEqual(["Searching registries"]);
+  });
+
   it("clears activity that arrived outside a call when the next call starts", async () => {
     const { fake } = await in_company_mode();
     await settle(fake, "resolve_entity", { status: "question", trace: [], question: { ask: "Which?" }, state: "S" });

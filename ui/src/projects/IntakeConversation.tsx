@@ -28,6 +28,7 @@ import type { IntakeEntry } from "./intake_entries";
 import type { NewProject } from "./new_project";
 import { RecommendationCard } from "./RecommendationCard";
 import { use_intake, type IntakeActions } from "./use_intake";
+import { sends_message } from "../kit/send_key";
 
 export interface IntakeConversationProps {
   onCreate: (project: NewProject) => void;
@@ -67,7 +68,7 @@ export function IntakeConversation(props: IntakeConversationProps) {
   );
 
   const on_key_down = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key !== "Enter" || event.shiftKey || event.nativeEvent.isComposing || event.keyCode === 229) return;
+    if (!sends_message(event)) return;
     event.preventDefault();
     intake.send(event.currentTarget.value);
   };

@@ -148,9 +148,23 @@ describe("sending a question", () => {
     expect(screen.queryByText(/Digging through/)).toBeNull();
   });
 
+  it("a question sent before the opening history answers stays through that answer and the send's failure", async () => {
+    render(<ProjectChat {...props()} />);
+    await settle();
+    await ask("Asked early?");
+    native.answer("project_chat_history", { turns: [user_turn("t1", "Old question"), answer_turn("t2", "Old answer")] });
+    await settle();
+    native.fail("project_chat", "request failed: offline");
+    await settle();
+    const shown = screen.getAllByText(/Old question|Asked early\?/).map((e) => e.textContent);
+    expect(shown).toEqual(["Old question", "Asked early?"]);
+    expect(screen.getByText("request failed: offline")).toBeTruthy();
+  });
+
   it.each([
     { name: "Shift with Enter", key: { key: "Enter", shiftKey: true } },
     { name: "Enter while an input method composes", key: { key: "Enter", isComposing: true } },
+    { name: "the Enter that ends a composition (keyCode 229)", key: { key: "Enter", keyCode: 229 } },
     { name: "Enter with only white space", key: { key: "Enter" }, text: "   " },
   ])("$name sends nothing", async ({ key, text = "Question" }) => {
     await open_chat();
@@ -158,6 +172,18 @@ describe("sending a question", () => {
     fireEvent.keyDown(input(), key);
     await settle();
     expect(native.pending("project_chat")).toBe(0);
+  });
+
+  it.each(["history", "stream"])("a citation without its passage in the %s shows its source and nothing else", async (where) => {
+    const citations = [{ title: "Annual report", citedText: null }];
+    const turns = where === "history" ? [user_turn("t1", "Q"), answer_turn("t2", "A", { citations })] : [];
+    await open_chat({ turns });
+    if (where === "stream") {
+      await ask("Q");
+      act(() => native.emit("project:chat-citation", { citation: citations[0] }));
+    }
+    fireEvent.click(screen.getByTitle("0 passages from Annual report"));
+    expect(await screen.findByText("0 passages")).toBeTruthy();
   });
 
   it("text that comes before any retrieval is shown at once, without the retrieval line", async () => {

@@ -26,6 +26,7 @@ import { use_chat_conversation, type PendingAnswer } from "./use_chat_conversati
 import { use_project_research } from "./use_project_research";
 import { use_throttled_markdown } from "./use_throttled_markdown";
 import { use_is_current } from "../kit/use_is_current";
+import { sends_message } from "../kit/send_key";
 
 export interface ProjectChatProps {
   project: ProjectListItem;
@@ -122,7 +123,7 @@ function ProjectChatScreen({ project, onOpenDocument, onOpenReport, onOpenArtifa
     if (chat.send(inputText)) set_input_text("");
   };
   const on_key_down = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key !== "Enter" || event.shiftKey || event.nativeEvent.isComposing) return;
+    if (!sends_message(event)) return;
     event.preventDefault();
     send();
   };

@@ -73,7 +73,7 @@ export function ProjectDetailsDrawer({ project, open, onOpenChange }: ProjectDet
   const description = project.primaryEntity?.description;
   const note = project.primaryEntity?.interpretationNote;
   return (
-    <Drawer direction="right" open={open} onOpenChange={onOpenChange}>
+    <Drawer open={open} onOpenChange={onOpenChange}>
       <DrawerContent>
         <DrawerHeader>
           <DrawerTitle>{project.name}</DrawerTitle>

@@ -42,6 +42,18 @@ describe("group_citations", () => {
         { documentCuid: "doc_1", title: "Annual report", passages: ["b"] },
       ],
     },
+    {
+      name: "a citation whose passage is null or missing keeps its source and adds no passage",
+      citations: [
+        { ...annual, citedText: null },
+        { title: "Press release" },
+        { ...annual, citedText: "Margins fell." },
+      ],
+      groups: [
+        { documentCuid: "doc_1", title: "Annual report", passages: ["Margins fell."] },
+        { documentCuid: null, title: "Press release", passages: [] },
+      ],
+    },
     { name: "no citations, no groups", citations: [], groups: [] },
   ])("$name", ({ citations, groups }) => {
     expect(group_citations(citations)).toEqual(groups);

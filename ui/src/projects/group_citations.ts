@@ -10,7 +10,7 @@ export interface SourceGroup {
 /**
  * Groups citations by source: an uploaded document by its cuid, anything else
  * by its title. Groups keep the order of first appearance; a passage cited
- * twice is listed once.
+ * twice is listed once, and a citation without its passage adds none.
  */
 export function group_citations(citations: readonly ChatCitation[]): SourceGroup[] {
   const groups = new Map<string, SourceGroup>();
@@ -21,7 +21,8 @@ export function group_citations(citations: readonly ChatCitation[]): SourceGroup
       group = { documentCuid: citation.documentCuid || null, title: citation.title, passages: [] };
       groups.set(key, group);
     }
-    if (!group.passages.includes(citation.citedText)) group.passages.push(citation.citedText);
+    const passage = citation.citedText;
+    if (typeof passage === "string" && !group.passages.includes(passage)) group.passages.push(passage);
   }
   return [...groups.values()];
 }

@@ -24,10 +24,12 @@ const turns_of = (reply: unknown): ChatTurn[] | null => {
   return Array.isArray(turns) ? (turns as ChatTurn[]) : null;
 };
 
+const LOCAL = "local-";
+
 function provisional_turn(content: string): ChatTurn {
   const now = Date.now();
   return {
-    cuid: `local-${now}`,
+    cuid: LOCAL + now,
     role: "user",
     content,
     citations: [],
@@ -56,12 +58,17 @@ export function use_chat_conversation(projectUuid: string | null) {
   const history_order = useRef(new ReplyOrder()).current;
   const running = use_running_chat();
 
-  const read_history = useCallback(async () => {
+  /**
+   * Reads the turns again. The read after an answer replaces the question sent
+   * with the stored one; any other keeps the questions sent since it began.
+   */
+  const read_history = useCallback(async (answered = false) => {
     if (!projectUuid) return null;
     const n = history_order.next();
     try {
       const turns = turns_of(await project_chat_history(projectUuid));
-      if (turns && is_current(projectUuid) && history_order.take(n)) set_turns(turns);
+      if (turns && is_current(projectUuid) && history_order.take(n))
+        set_turns((shown) => (answered ? turns : [...turns, ...shown.filter((t) => t.cuid.startsWith(LOCAL))]));
       return turns;
     } catch (error) {
       console.warn("[chat]", error);
@@ -110,7 +117,7 @@ export function use_chat_conversation(projectUuid: string | null) {
           const reply = (await run_project_chat(owner, projectUuid, message)) as { turn?: ChatTurn } | null;
           accepting.current = false;
           if (!is_current(projectUuid)) return;
-          const reread = await read_history();
+          const reread = await read_history(true);
           if (!reread && is_current(projectUuid) && reply?.turn) set_turns((t) => [...t, reply.turn!]);
         } catch (error) {
           if (is_current(projectUuid)) set_send_error(error_text(error));

@@ -95,7 +95,7 @@ export function use_intake({ onCreate, busy, error }: IntakeProps) {
   }, []);
   use_native_event(
     listen_entity_resolve_activity,
-    (step) => update((s) => ({ liveSteps: [...s.liveSteps, step as ResolveActivity] })),
+    (step) => step && update((s) => ({ liveSteps: [...s.liveSteps, step as ResolveActivity] })),
     [],
   );
 
