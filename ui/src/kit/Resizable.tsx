@@ -142,8 +142,13 @@ export function ResizablePanelGroup({ orientation = "horizontal", className, chi
     }
     if (el.type === ResizableHandle) {
       const border = index - 1;
+      // Where the border sits, in per cent of the group.
+      const before = shares.slice(0, border + 1).reduce((a, b) => a + b, 0);
       return cloneElement(el as ReactElement<ResizableHandleProps>, {
         "aria-orientation": horizontal ? "vertical" : "horizontal",
+        "aria-valuenow": Math.round((before / shares.reduce((a, b) => a + b, 0)) * 100),
+        "aria-valuemin": 0,
+        "aria-valuemax": 100,
         onPointerDown: (event: PointerEvent<HTMLDivElement>) => drag(border, event),
         onKeyDown: (event: KeyboardEvent<HTMLDivElement>) => nudge(border, event),
       });
@@ -155,7 +160,7 @@ export function ResizablePanelGroup({ orientation = "horizontal", className, chi
     <div
       ref={group}
       data-slot="resizable-panel-group"
-      aria-orientation={orientation}
+      data-orientation={orientation}
       className={merge_classes("flex h-full w-full", !horizontal && "flex-col", className)}
       {...props}
     >
