@@ -38,7 +38,7 @@ export function NoteViewDialog({ note, onClose, onEdit, onOpenProject }: NoteVie
             </Button>
             <Button
               className="min-w-0 shrink"
-              title={note.projectName}
+              title={note.projectName ?? undefined}
               onClick={() => {
                 onOpenProject(note.projectUuid);
                 onClose();
