@@ -64,15 +64,15 @@ test("long names, notes and words stay inside the window and their rows, at 1280
 
       // The note on Home: one control for the row, its actions beside it; its dialog inside the window.
       await goHome(app);
-      const row = `[data-slot=note-row]`;
-      await app.waitFor(`return !!document.querySelector("${row}")`, 15000);
+      const row = `[data-slot=note-row]:has([title="${LONG_NAME}"])`;
+      await app.waitFor(`return !!document.querySelector(${JSON.stringify(row)})`, 15000);
       assert.deepEqual(await outside(app, `${row} button`, "main.content"), [], size);
-      assert.equal(await app.execute(`return document.querySelector("${row} button button, ${row} [role=button]")`), null);
+      assert.equal(await app.execute(`return document.querySelector(arguments[0])`, [`${row} button button, ${row} [role=button]`]), null);
       await app.click(`${row} [data-slot=row-title]`);
       await app.waitFor(`return !!document.querySelector("[role=dialog]")`);
       const dialog = await app.execute(`
         const box = document.querySelector("[role=dialog]");
-        const body = box.querySelector("p").parentElement;
+        const body = box.querySelector(".whitespace-pre-wrap").parentElement;
         return { height: box.getBoundingClientRect().height, scrolls: body.scrollHeight > body.clientHeight + 1,
                  wide: box.scrollWidth > box.clientWidth + 1 };`);
       assert.ok(dialog.height <= height - 32, `${size}: the dialog is ${dialog.height} px tall`);
@@ -104,7 +104,7 @@ test("long names, notes and words stay inside the window and their rows, at 1280
           15000,
         );
       }
-      assert.deepEqual(await outside(app, "[data-slot=project-chat] :is(.whitespace-pre-wrap, .md)", "[data-slot=project-chat]"), [], size);
+      assert.deepEqual(await outside(app, "[data-slot=project-chat] :is(.whitespace-pre-wrap, .md)", "[data-slot=project-chat]", { across: true }), [], size);
       assert.deepEqual(await sideScrollers(app), [], `${size}: the workspace scrolls sideways`);
       await screenshot(app, `workspace-${width}`);
 
@@ -130,19 +130,8 @@ test("at 960×600 every row of a project's right-hand panels fits its column wit
     for (const panel of ["research-panel", "uploads-panel", "documents-panel"]) {
       const scope = `[data-slot=${panel}]`;
       await app.waitFor(`return document.querySelectorAll("${scope} li").length > 0`, 20000);
-      assert.deepEqual(await outside(app, `${scope} li`, scope), [], `${panel}: rows leave the column`);
-      // Actions that show only on hover are measured shown.
-      const hidden = await app.execute(
-        `return [...document.querySelectorAll(arguments[0] + " li")].flatMap((row) => {
-           const column = document.querySelector(arguments[0]).getBoundingClientRect();
-           return [...row.querySelectorAll("button")].filter((b) => {
-             const r = b.getBoundingClientRect();
-             return r.width === 0 || r.right > column.right + 0.5 || r.left < column.left - 0.5;
-           }).map((b) => b.getAttribute("aria-label") || b.textContent.trim());
-         });`,
-        [scope],
-      );
-      assert.deepEqual(hidden, [], `${panel}: actions out of view`);
+      assert.deepEqual(await outside(app, `${scope} li`, scope, { across: true }), [], `${panel}: rows leave the column`);
+      assert.deepEqual(await outside(app, `${scope} li button`, scope, { across: true }), [], `${panel}: actions out of view`);
     }
     assert.deepEqual(await sideScrollers(app), [], "the workspace scrolls sideways");
     await screenshot(app, "panels-960");

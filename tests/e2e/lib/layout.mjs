@@ -27,19 +27,20 @@ export const sideScrollers = (app) =>
 
 // Each element for the selector that is not wholly inside the window (or the
 // box of the first element for `within`), by its text; [] when all are.
-export const outside = (app, selector, within = null) =>
+// `across` measures only left and right: for columns that scroll down.
+export const outside = (app, selector, within = null, { across = false } = {}) =>
   app.execute(
-    `const [selector, within] = arguments;
+    `const [selector, within, across] = arguments;
      const frame = within ? document.querySelector(within).getBoundingClientRect()
                           : { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
      return [...document.querySelectorAll(selector)]
        .filter((el) => {
          const r = el.getBoundingClientRect();
          return r.width === 0 || r.left < frame.left - 0.5 || r.right > frame.right + 0.5 ||
-                r.top < frame.top - 0.5 || r.bottom > frame.bottom + 0.5;
+                (!across && (r.top < frame.top - 0.5 || r.bottom > frame.bottom + 0.5));
        })
        .map((el) => (el.getAttribute("aria-label") || el.textContent).trim().slice(0, 60) || el.tagName);`,
-    [selector, within],
+    [selector, within, across],
   );
 
 // The critical and serious faults axe-core finds in the page as it stands.

@@ -17,6 +17,7 @@ export interface NoteRowProps {
 }
 
 export function NoteRow({ note, onView, onEdit, onDelete }: NoteRowProps) {
+  const title = note_title(note);
   return (
     <li className="flex flex-col gap-1">
       <div
@@ -26,8 +27,13 @@ export function NoteRow({ note, onView, onEdit, onDelete }: NoteRowProps) {
       >
         <div className="flex items-center gap-2">
           <NoteSourceIcon source={note.source} className="size-4 shrink-0 text-muted-foreground" />
-          <button type="button" data-slot="row-title" className="min-w-0 flex-1 truncate text-left font-medium outline-none focus-visible:underline">
-            {note_title(note)}
+          <button
+            type="button"
+            data-slot="row-title"
+            title={title}
+            className="min-w-0 flex-1 truncate text-left font-medium outline-none focus-visible:underline"
+          >
+            {title}
           </button>
           <RowAction label="Edit note" title="Edit" onClick={onEdit}>
             <PencilIcon aria-hidden="true" />

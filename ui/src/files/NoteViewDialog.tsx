@@ -24,7 +24,7 @@ export function NoteViewDialog({ note, onClose, onEdit, onOpenProject }: NoteVie
             </DialogTitle>
             <DialogDescription>{format_note_time(note.createdAt)}</DialogDescription>
           </DialogHeader>
-          <div className="grid min-h-0 gap-4 overflow-y-auto text-sm">
+          <div className="grid min-h-0 gap-4 overflow-y-auto text-sm" tabIndex={0}>
             <p className="whitespace-pre-wrap">{note.body}</p>
             {note.selectedText && (
               <blockquote className="border-l-2 pl-3 text-muted-foreground italic">

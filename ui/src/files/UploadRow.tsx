@@ -62,6 +62,7 @@ export function UploadRow({ doc, selected, onSelect, onDownload, onRemove }: Upl
       <FileIcon className="size-4 shrink-0" aria-hidden="true" />
       <button
         type="button"
+        data-slot="upload-name"
         disabled={!phase.readable}
         className="min-w-0 flex-1 truncate text-left outline-none focus-visible:underline"
       >
