@@ -158,3 +158,46 @@ test("the daily brief and the intake have no accessibility faults, and the brief
     assert.deepEqual(await outside(app, "[data-entry=user] > div", "[data-slot=message-scroller]"), []);
     assert.deepEqual(await sideScrollers(app), [], "the intake scrolls sideways");
   }));
+
+// Opens an item of the account menu by the start of its text.
+const openMenuItem = async (app, text) => {
+  await app.execute(`document.querySelector("button.user-card").click(); return true;`);
+  await app.waitFor(
+    `const item = [...document.querySelectorAll('[role="menuitem"]')].find((b) => b.textContent.startsWith(arguments[0]));
+     if (!item) return false;
+     item.click();
+     return true;`.replace("arguments[0]", JSON.stringify(text)),
+  );
+};
+
+// Elements inside the content area that scroll on their own.
+const INNER_SCROLLERS = `return [...document.querySelectorAll("main.content *")]
+  .filter((el) => ["auto", "scroll"].includes(getComputedStyle(el).overflowY) && el.scrollHeight > el.clientHeight + 1)
+  .map((el) => el.className);`;
+
+test("billing scrolls with the content area, Settings centres its heading, and an unloaded favicon leaves a link icon", (t) =>
+  withSignedInApp(t, async ({ app }) => {
+    await resizeWindow(app, 960, 600);
+    await openMenuItem(app, "Billing");
+    await app.waitFor(`return document.querySelector("main.content").textContent.includes("Payment method")`, 15000);
+    await app.waitFor(`const c = document.querySelector("main.content"); return c.scrollHeight > c.clientHeight`, 15000);
+    assert.deepEqual(await app.execute(INNER_SCROLLERS), []);
+    assert.deepEqual(await sideScrollers(app), [], "billing scrolls sideways");
+    await screenshot(app, "billing-960");
+
+    await resizeWindow(app, 1280, 800);
+    await openMenuItem(app, "Settings");
+    await app.waitFor(`return document.querySelector("main.content > h1")?.textContent === "Settings"`);
+    const edges = await app.execute(`return [...document.querySelectorAll("main.content > :is(h1, .panel)")].map((e) => e.getBoundingClientRect().left)`);
+    assert.ok(edges.length > 1 && edges.every((left) => left === edges[0]), JSON.stringify(edges));
+
+    await openFromRail(app, "Halvorsen Marine");
+    await app.waitFor(`return !!document.querySelector('button[title="Monitors"]')`, 15000);
+    await app.click('button[title="Monitors"]');
+    await app.waitFor(`return !!document.querySelector("img[data-failed]")`, 15000);
+    const shown = await app.execute(`const img = document.querySelector("img[data-failed]");
+      return { content: getComputedStyle(img).content, width: img.getBoundingClientRect().width };`);
+    assert.match(shown.content, /data:image\/svg\+xml/);
+    assert.equal(shown.width, 14);
+    await screenshot(app, "monitors");
+  }));
