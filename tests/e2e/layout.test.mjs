@@ -136,6 +136,18 @@ test("at 960×600 every row of a project's right-hand panels fits its column wit
     assert.deepEqual(await sideScrollers(app), [], "the workspace scrolls sideways");
     await screenshot(app, "panels-960");
     await noFaults(app, "a project's workspace");
+
+    // A document's briefing wraps the user's word wider than its pane.
+    await app.execute(
+      `[...document.querySelectorAll("[data-slot=documents-panel] [data-slot=row-title]")].find((b) => b.textContent.startsWith("Board briefing")).click();
+       return true;`,
+    );
+    await app.waitFor(`return !!document.querySelector("[data-slot=document-briefing] textarea")`, 15000);
+    await typeInto(app, "[data-slot=document-briefing] textarea", LONG_WORD);
+    await app.click('[data-slot=document-briefing] button[aria-label="Send"]');
+    await app.waitFor(`return document.querySelector("[data-slot=document-briefing] [data-role=user]")?.textContent === "${LONG_WORD}"`, 15000);
+    assert.deepEqual(await outside(app, "[data-slot=document-briefing] [data-role]", "[data-slot=document-briefing]", { across: true }), []);
+    assert.deepEqual(await sideScrollers(app), [], "the briefing scrolls sideways");
   }));
 
 test("the daily brief and the intake have no accessibility faults, and the brief's cards one border each", (t) =>
