@@ -104,7 +104,7 @@ const note_row = (body) => `[...document.querySelectorAll('[data-slot="note-row"
 test("a sentence selected in a document's summary becomes a note, which the home page edits and deletes", (t) =>
   withSignedInApp(t, async ({ app }) => {
     await open_halvorsen(app);
-    await press(app, '[data-slot="upload-row"] span', "Halvorsen annual report 2023.pdf");
+    await press(app, '[data-slot="upload-row"] button', "Halvorsen annual report 2023.pdf");
     await app.waitFor(`return document.querySelector('[data-slot="document-reader"] article p') !== null`, 15000);
     // Select the summary's opening phrase the way a drag would.
     const sentence = await app.execute(`

@@ -137,7 +137,7 @@ export function BillingPage({ onOpenProject }: BillingPageProps) {
   }
 
   return (
-    <div className="mx-auto flex w-full max-w-5xl flex-col gap-4 overflow-y-auto p-6">
+    <div className="mx-auto flex w-full max-w-5xl flex-col gap-4">
       <h1 className="text-2xl font-semibold">Billing</h1>
       {content}
     </div>

@@ -71,8 +71,9 @@ export function LedgerRow({ entry, receiptBusy, onReceipt, onOpenProject }: Ledg
         <div>{format_entry_date(entry.createdAt)}</div>
         <div className="text-xs text-muted-foreground">{format_entry_time(entry.createdAt)}</div>
       </td>
-      <td className="py-2.5 pr-3">
-        <div className="flex min-w-0 items-center gap-2">
+      {/* The description takes the room left and shortens its texts, so the table fits the window. */}
+      <td className="w-full max-w-0 py-2.5 pr-3">
+        <div className="flex items-center gap-2">
           <span className="truncate" title={title}>
             {title}
           </span>
@@ -83,11 +84,11 @@ export function LedgerRow({ entry, receiptBusy, onReceipt, onOpenProject }: Ledg
           <Button
             variant="link"
             size="xs"
-            className="h-auto px-0"
+            className="h-auto max-w-full px-0"
             title={`Open ${project.name}`}
             onClick={() => onOpenProject(project.uuid)}
           >
-            {project.name}
+            <span className="truncate">{project.name}</span>
           </Button>
         )}
       </td>

@@ -1,4 +1,3 @@
-import type { KeyboardEvent } from "react";
 import type { ArtifactSummary } from "../native/records";
 import { Button } from "../kit/Button";
 import { DownloadAsGroup, type DownloadFormat } from "../kit/DownloadAsGroup";
@@ -34,22 +33,13 @@ function RowIcon({ status }: { status: string }) {
 
 export function DocumentRow(props: DocumentRowProps) {
   const { doc, busy } = props;
-  const open_by_key = (event: KeyboardEvent) => {
-    if (event.target === event.currentTarget && (event.key === "Enter" || event.key === " ")) {
-      event.preventDefault();
-      props.onOpen();
-    }
-  };
   return (
     <li
-      role="button"
-      tabIndex={0}
       data-cuid={doc.cuid}
       aria-current={props.selected || undefined}
       onClick={props.onOpen}
-      onKeyDown={open_by_key}
       className={merge_classes(
-        "group/row flex cursor-pointer items-start gap-2 rounded-md px-2 py-1.5 text-sm outline-none hover:bg-accent/50 focus-visible:ring-2 focus-visible:ring-ring/50",
+        "flex cursor-pointer items-start gap-2 rounded-md px-2 py-1.5 text-sm hover:bg-accent/50",
         props.selected && "bg-accent",
       )}
     >
@@ -57,7 +47,9 @@ export function DocumentRow(props: DocumentRowProps) {
         <RowIcon status={doc.status} />
       </span>
       <span className="flex min-w-0 flex-1 flex-col">
-        <span data-slot="row-title" className="truncate font-medium">{doc.title}</span>
+        <button type="button" data-slot="row-title" title={doc.title} className="truncate text-left font-medium outline-none focus-visible:underline">
+          {doc.title}
+        </button>
         <span data-slot="row-state" className="truncate text-xs text-muted-foreground">
           {row_state_line(doc, props.writingKey)}
         </span>

@@ -129,6 +129,10 @@ describe("the list", () => {
     expect(props.onOpen).not.toHaveBeenCalled();
     fireEvent.click(row("d"));
     expect(props.onOpen).toHaveBeenCalledWith("d");
+    // The row itself is no control: its title is, and its actions stand beside it.
+    expect(row("d").matches("[role], [tabindex]")).toBe(false);
+    fireEvent.click(row("d").querySelector("button[data-slot=row-title]")!);
+    expect(props.onOpen).toHaveBeenCalledTimes(2);
   });
 
   it("reloads 10 s after each change while a row is being written, and stops after", async () => {

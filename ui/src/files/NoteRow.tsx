@@ -17,19 +17,24 @@ export interface NoteRowProps {
 }
 
 export function NoteRow({ note, onView, onEdit, onDelete }: NoteRowProps) {
+  const title = note_title(note);
   return (
     <li className="flex flex-col gap-1">
       <div
         data-slot="note-row"
-        role="button"
-        tabIndex={0}
         onClick={onView}
-        onKeyDown={(event) => event.key === "Enter" && event.target === event.currentTarget && onView()}
-        className="group flex cursor-pointer flex-col gap-1 rounded-lg border bg-card px-3 py-2 text-sm shadow-xs hover:bg-accent/50 focus-visible:ring-2 focus-visible:ring-ring focus-visible:outline-none"
+        className="flex cursor-pointer flex-col gap-1 rounded-lg border bg-card px-3 py-2 text-sm shadow-xs hover:bg-accent/50"
       >
         <div className="flex items-center gap-2">
           <NoteSourceIcon source={note.source} className="size-4 shrink-0 text-muted-foreground" />
-          <span className="min-w-0 flex-1 truncate font-medium">{note_title(note)}</span>
+          <button
+            type="button"
+            data-slot="row-title"
+            title={title}
+            className="min-w-0 flex-1 truncate text-left font-medium outline-none focus-visible:underline"
+          >
+            {title}
+          </button>
           <RowAction label="Edit note" title="Edit" onClick={onEdit}>
             <PencilIcon aria-hidden="true" />
           </RowAction>

@@ -24,23 +24,27 @@ export function NoteViewDialog({ note, onClose, onEdit, onOpenProject }: NoteVie
             </DialogTitle>
             <DialogDescription>{format_note_time(note.createdAt)}</DialogDescription>
           </DialogHeader>
-          <p className="text-sm whitespace-pre-wrap">{note.body}</p>
-          {note.selectedText && (
-            <blockquote className="border-l-2 pl-3 text-sm text-muted-foreground italic">
-              “{note.selectedText}”
-            </blockquote>
-          )}
+          <div className="grid min-h-0 gap-4 overflow-y-auto text-sm" tabIndex={0}>
+            <p className="whitespace-pre-wrap">{note.body}</p>
+            {note.selectedText && (
+              <blockquote className="border-l-2 pl-3 text-muted-foreground italic">
+                “{note.selectedText}”
+              </blockquote>
+            )}
+          </div>
           <DialogFooter>
             <Button variant="outline" onClick={() => onEdit(note)}>
               Edit
             </Button>
             <Button
+              className="min-w-0 shrink"
+              title={note.projectName ?? undefined}
               onClick={() => {
                 onOpenProject(note.projectUuid);
                 onClose();
               }}
             >
-              Open {note.projectName}
+              <span className="truncate">Open {note.projectName}</span>
             </Button>
           </DialogFooter>
         </DialogContent>

@@ -56,6 +56,16 @@ describe("NotesList", () => {
     expect(document.querySelector("b")).toBeNull();
   });
 
+  it("gives each row one control that opens the note, with its edit and delete buttons beside it", async () => {
+    await shown();
+    const [row] = document.querySelectorAll("[data-slot=note-row]");
+    const controls = [...row.querySelectorAll("button, [role=button], [tabindex]")];
+    expect(controls.map((c) => c.getAttribute("aria-label") ?? c.textContent)).toEqual(["Company deep dive", "Edit note", "Delete note"]);
+    expect(controls.some((c) => c.querySelector("button"))).toBe(false);
+    fireEvent.click(controls[0]);
+    expect(within(screen.getByRole("dialog")).getByText("Check the service margin. And spare parts.", { normalizer: (t) => t.replace(/\s+/g, " ") })).toBeTruthy();
+  });
+
   it.each([{ reply: { notes: [] } }, { reply: {} }, { reply: null }])("shows the invitation for $reply", async ({ reply }) => {
     await shown(reply);
     expect(

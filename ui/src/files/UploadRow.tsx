@@ -50,7 +50,7 @@ export function UploadRow({ doc, selected, onSelect, onDownload, onRemove }: Upl
     <li
       data-slot="upload-row"
       data-phase={phase.key}
-      aria-selected={selected}
+      aria-current={selected || undefined}
       title={phase.readable ? doc.name : `${doc.name} — ${phase.label}`}
       onClick={() => phase.readable && onSelect()}
       className={merge_classes(
@@ -60,7 +60,14 @@ export function UploadRow({ doc, selected, onSelect, onDownload, onRemove }: Upl
       )}
     >
       <FileIcon className="size-4 shrink-0" aria-hidden="true" />
-      <span className="min-w-0 flex-1 truncate">{shown_name(doc)}</span>
+      <button
+        type="button"
+        data-slot="upload-name"
+        disabled={!phase.readable}
+        className="min-w-0 flex-1 truncate text-left outline-none focus-visible:underline"
+      >
+        {shown_name(doc)}
+      </button>
       <PhaseBadge doc={doc} phase={phase} />
       <span className="flex items-center opacity-0 group-hover:opacity-100 group-focus-within:opacity-100">
         <RowAction

@@ -50,13 +50,15 @@ export function Breadcrumbs({ route, projects, briefCategories, onNavigate }: Br
           {crumb.to ? (
             <button
               type="button"
-              className="min-w-0 truncate text-muted-foreground hover:text-foreground"
+              className="shrink-0 text-muted-foreground hover:text-foreground"
               onClick={() => onNavigate(crumb.to!)}
             >
               {crumb.label}
             </button>
           ) : (
-            <span className="min-w-0 truncate font-semibold text-foreground">{crumb.label}</span>
+            <span className="min-w-0 truncate font-semibold text-foreground" title={crumb.label}>
+              {crumb.label}
+            </span>
           )}
         </Fragment>
       ))}

@@ -32,8 +32,12 @@ describe("ResizablePanelGroup", () => {
     expect(left.style.minWidth).toBe("360px");
     const handle = screen.getByRole("separator");
     expect(handle.getAttribute("aria-orientation")).toBe("vertical");
+    expect(handle.getAttribute("aria-valuenow")).toBe("58");
+    expect([handle.getAttribute("aria-valuemin"), handle.getAttribute("aria-valuemax")]).toEqual(["0", "100"]);
+    expect(handle.parentElement!.hasAttribute("aria-orientation")).toBe(false);
     fireEvent.keyDown(handle, { key: "ArrowRight" });
     expect(left.style.flexGrow).toBe("60");
+    expect(handle.getAttribute("aria-valuenow")).toBe("60");
     expect(screen.getByText("right").style.flexGrow).toBe("40");
   });
 });

@@ -37,10 +37,7 @@ export function ResizableHandle({ withHandle, className, ...props }: ResizableHa
       role="separator"
       tabIndex={0}
       data-slot="resizable-handle"
-      className={merge_classes(
-        "relative flex w-px shrink-0 cursor-col-resize touch-none items-center justify-center bg-border after:absolute after:inset-y-0 after:left-1/2 after:w-1 after:-translate-x-1/2 focus-visible:ring-1 focus-visible:ring-ring focus-visible:outline-hidden aria-[orientation=horizontal]:h-px aria-[orientation=horizontal]:w-full aria-[orientation=horizontal]:cursor-row-resize aria-[orientation=horizontal]:after:left-0 aria-[orientation=horizontal]:after:h-1 aria-[orientation=horizontal]:after:w-full aria-[orientation=horizontal]:after:translate-x-0 aria-[orientation=horizontal]:after:-translate-y-1/2 [&[aria-orientation=horizontal]>div]:rotate-90",
-        className,
-      )}
+      className={className}
       {...props}
     >
       {withHandle && (
@@ -142,8 +139,13 @@ export function ResizablePanelGroup({ orientation = "horizontal", className, chi
     }
     if (el.type === ResizableHandle) {
       const border = index - 1;
+      // Where the border sits, in per cent of the group.
+      const before = shares.slice(0, border + 1).reduce((a, b) => a + b, 0);
       return cloneElement(el as ReactElement<ResizableHandleProps>, {
         "aria-orientation": horizontal ? "vertical" : "horizontal",
+        "aria-valuenow": Math.round((before / shares.reduce((a, b) => a + b, 0)) * 100),
+        "aria-valuemin": 0,
+        "aria-valuemax": 100,
         onPointerDown: (event: PointerEvent<HTMLDivElement>) => drag(border, event),
         onKeyDown: (event: KeyboardEvent<HTMLDivElement>) => nudge(border, event),
       });
@@ -155,7 +157,7 @@ export function ResizablePanelGroup({ orientation = "horizontal", className, chi
     <div
       ref={group}
       data-slot="resizable-panel-group"
-      aria-orientation={orientation}
+      data-orientation={orientation}
       className={merge_classes("flex h-full w-full", !horizontal && "flex-col", className)}
       {...props}
     >

@@ -188,7 +188,13 @@ function MonitorEventBlock({ event }: { event: MonitorEvent }) {
               className="inline-flex items-center gap-1 text-xs text-muted-foreground hover:underline"
               onClick={(e) => open_link(e, citation.url)}
             >
-              <img src={favicon_url(citation.url)} alt="" loading="lazy" className="size-3.5" />
+              <img
+                src={favicon_url(citation.url)}
+                alt=""
+                loading="lazy"
+                className="size-3.5"
+                onError={(e) => void (e.currentTarget.dataset.failed = "")}
+              />
               {citation.title ?? cited_host(citation.url)}
             </a>
           ))}

@@ -76,10 +76,12 @@ function ProjectRow({ project, busy, onOpen, onRemove }: {
       <button
         type="button"
         data-slot="project-open"
-        className="flex min-w-0 flex-1 flex-col items-start gap-0.5 text-left"
+        className="flex min-w-0 flex-1 flex-col gap-0.5 text-left"
         onClick={() => uuid && onOpen(uuid)}
       >
-        <span className="truncate font-medium">{project.name}</span>
+        <span className="truncate font-medium" title={project.name ?? undefined}>
+          {project.name}
+        </span>
         <span className="flex flex-wrap items-center gap-1.5 text-xs text-muted-foreground" data-slot="project-details">
           {details.map((part, index) => (
             <span key={index} className="contents">

@@ -170,7 +170,7 @@ function CompanyList({ report, companies, loadingCompanies, copying, downloading
     return <p className="py-1 pl-8 text-xs text-muted-foreground">Nothing to show yet.</p>;
   }
   return (
-    <ul className="grid gap-0.5 pl-6">
+    <ul className="flex flex-col gap-0.5 pl-6">
       {companies.map((company) => {
         const openable = is_company_openable(company);
         const status = company_status(company);

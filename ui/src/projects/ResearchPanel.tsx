@@ -265,7 +265,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
       ) : reports.length === 0 ? (
         <p className="text-sm text-muted-foreground">Agent findings collect here, each cited back to a source.</p>
       ) : (
-        <ul className="grid gap-1">
+        <ul className="flex flex-col gap-1">
           {reports.map((report) => (
             <ReportRow
               key={report.cuid}
