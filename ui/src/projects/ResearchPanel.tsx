@@ -23,6 +23,7 @@ import { safe_file_name } from "../kit/safe_file_name";
 import { Spinner } from "../kit/Spinner";
 import { toast } from "../kit/Toaster";
 import { use_interval } from "../kit/use_interval";
+import { use_busy_keys } from "../kit/use_busy_keys";
 import {
   artifact_download_markdown,
   project_export,
@@ -79,7 +80,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
   const list = use_report_list(projectUuid);
   const { reports, error } = list;
   const companies = use_comparables();
-  const [retrying, set_retrying] = useState<string | null>(null);
+  const retries = use_busy_keys();
   const [saved_path, set_saved_path] = useState<string | null>(null);
   const [copying, set_copying] = useState<string | null>(null);
   const [downloading, set_downloading] = useState<string | null>(null);
@@ -133,13 +134,12 @@ export function ResearchPanel(props: ResearchPanelProps) {
 
   function status_action(report: ReportListItem, action: StatusAction) {
     if (action === "review") return set_review({ uuid: report.uuid, name: report.name });
-    set_retrying(report.cuid);
     const summary = action === "retry_summary";
-    void run_action(async (asked) => {
+    retries.run(report.cuid, () => run_action(async (asked) => {
       await (summary ? project_report_summary_retry : project_report_index)(asked, report.uuid);
       const marked: Partial<ReportListItem> = summary ? { summaryStatus: "running" } : { indexState: "indexing", indexError: null };
       list.edit((shown) => shown.map((r) => (r.cuid === report.cuid ? { ...r, ...marked } : r)));
-    }).finally(() => set_retrying(null));
+    }));
   }
 
   function copy(report: ReportListItem, company?: Company) {
@@ -274,7 +274,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
               expanded={expanded === report.cuid}
               companies={companies.entries[report.cuid]}
               loadingCompanies={companies.loading === report.cuid}
-              retrying={retrying === report.cuid}
+              retrying={retries.busy(report.cuid)}
               copying={copying}
               downloading={downloading}
               actions={actions}
