@@ -9,6 +9,7 @@ import { render_markdown } from "../markdown/render_markdown";
 import { error_text } from "../native/error_text";
 import { NoteCapture } from "./NoteCapture";
 import { shown_name } from "./document_phase";
+import { use_single_flight } from "./use_single_flight";
 
 export interface DocumentSummaryViewProps {
   projectUuid: string;
@@ -40,6 +41,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
   const [document, setDocument] = useState<UploadedDocument | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   const [downloadError, setDownloadError] = useState<string | null>(null);
+  const saving = use_single_flight();
 
   useEffect(() => {
     let live = true;
@@ -54,15 +56,15 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
 
   const name = document ? shown_name(document) : null;
 
-  const download = async () => {
-    if (!name) return;
-    setDownloadError(null);
-    try {
-      await documents_download(projectUuid, documentCuid, name);
-    } catch (failure) {
-      setDownloadError(error_text(failure));
-    }
-  };
+  const download = () =>
+    saving.run(async () => {
+      setDownloadError(null);
+      try {
+        await documents_download(projectUuid, documentCuid, name ?? "");
+      } catch (failure) {
+        setDownloadError(error_text(failure));
+      }
+    });
 
   return (
     <div data-slot="document-reader" className="flex h-full min-h-0 flex-col">
@@ -73,7 +75,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
         </Button>
         <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{name ?? "…"}</h2>
         {document && (
-          <Button variant="outline" size="sm" title="Save the original file to your computer" onClick={() => void download()}>
+          <Button variant="outline" size="sm" title="Save the original file to your computer" disabled={saving.busy} onClick={() => void download()}>
             <DownloadIcon aria-hidden="true" />
             Download
           </Button>

@@ -16,6 +16,7 @@ import {
 import { LockIcon, PlusIcon, TriangleAlertIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { ReplyOrder } from "../kit/reply_order";
+import { use_busy_keys } from "../kit/use_busy_keys";
 import { use_interval } from "../kit/use_interval";
 import { documents_download, documents_list, documents_remove } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
@@ -55,6 +56,7 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
   const [pendingRemoval, setPendingRemoval] = useState<UploadedDocument | null>(null);
   const uploads = use_running_uploads(projectUuid);
   const add = use_single_flight();
+  const downloads = use_busy_keys();
 
   // Once the panel has gone (another project), its state is gone with it and
   // late outcomes change nothing; only the count must not be reported then.
@@ -110,15 +112,16 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
       void load();
     });
 
-  const download = async (doc: UploadedDocument) => {
-    setMessage(null);
-    try {
-      const path = await documents_download(projectUuid, doc.cuid, shown_name(doc));
-      if (typeof path === "string") setSavedPath(path);
-    } catch (failure) {
-      setMessage(error_text(failure));
-    }
-  };
+  const download = (doc: UploadedDocument) =>
+    downloads.run(doc.cuid, async () => {
+      setMessage(null);
+      try {
+        const path = await documents_download(projectUuid, doc.cuid, shown_name(doc));
+        if (typeof path === "string") setSavedPath(path);
+      } catch (failure) {
+        setMessage(error_text(failure));
+      }
+    });
 
   const remove = async (doc: UploadedDocument) => {
     setPendingRemoval(null);

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from "react";
+import { use_busy_keys } from "../kit/use_busy_keys";
 
 export interface SingleFlight {
   /** True while the work runs, for rendering. */
@@ -11,19 +11,7 @@ export interface SingleFlight {
 
 /** One action at a time: a second press while the first runs does nothing. */
 export function use_single_flight(): SingleFlight {
-  const flying = useRef(false);
-  const [busy, setBusy] = useState(false);
-  const running = useCallback(() => flying.current, []);
-  const run = useCallback(async (work: () => Promise<void>) => {
-    if (flying.current) return;
-    flying.current = true;
-    setBusy(true);
-    try {
-      await work();
-    } finally {
-      flying.current = false;
-      setBusy(false);
-    }
-  }, []);
-  return { busy, running, run };
+  const flight = use_busy_keys();
+  const running = () => flight.busy("");
+  return { busy: running(), running, run: (work) => flight.run("", work) };
 }

@@ -2,7 +2,8 @@ import { useRef, useState } from "react";
 
 /**
  * Work marked busy under a key (a row, a document) until it settles. A start
- * under a key still busy is ignored, even a second press within one frame.
+ * under a key still busy is ignored, even a second press within one frame;
+ * `busy` is known at once, before a render.
  */
 export function use_busy_keys() {
   const keys = useRef(new Set<string>()).current;
@@ -13,10 +14,14 @@ export function use_busy_keys() {
   };
   return {
     busy: (key: string) => keys.has(key),
-    run(key: string, work: () => Promise<unknown>) {
+    async run(key: string, work: () => Promise<unknown>): Promise<void> {
       if (keys.has(key)) return;
       mark(key, true);
-      void work().finally(() => mark(key, false));
+      try {
+        await work();
+      } finally {
+        mark(key, false);
+      }
     },
   };
 }

@@ -135,7 +135,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
   function status_action(report: ReportListItem, action: StatusAction) {
     if (action === "review") return set_review({ uuid: report.uuid, name: report.name });
     const summary = action === "retry_summary";
-    retries.run(report.cuid, () => run_action(async (asked) => {
+    void retries.run(report.cuid, () => run_action(async (asked) => {
       await (summary ? project_report_summary_retry : project_report_index)(asked, report.uuid);
       const marked: Partial<ReportListItem> = summary ? { summaryStatus: "running" } : { indexState: "indexing", indexError: null };
       list.edit((shown) => shown.map((r) => (r.cuid === report.cuid ? { ...r, ...marked } : r)));
