@@ -243,9 +243,9 @@ export function ResearchPanel(props: ResearchPanelProps) {
     open_company: (report, company) => latest.current.onOpenComparable(report, company.name),
   };
 
-  const started = () => {
-    list.reload();
-    send_research_started(projectUuid);
+  const started = (uuid: string) => {
+    if (uuid === latest.current.projectUuid) list.reload();
+    send_research_started(uuid);
   };
 
   return (
@@ -306,10 +306,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
         productName={review?.name ?? ""}
         reportUuid={review?.uuid ?? null}
         onOpenChange={(open) => !open && set_review(null)}
-        onConfirmed={() => {
-          set_review(null);
-          started();
-        }}
+        onConfirmed={started}
       />
       <RemovalConfirmation
         open={pending_removal !== null}
