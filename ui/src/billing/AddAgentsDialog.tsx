@@ -1,12 +1,12 @@
 // Pick a number of agents at the pay-as-you-go price, or a bundle, then check out.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
-import { Dialog } from "../kit/Dialog";
 import { MinusIcon, PlusIcon } from "../kit/icons";
 import { billing_agents_quote, billing_plans } from "../native/command_bindings";
 import type { AgentsQuote, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
+import { ChargeDialog } from "./ChargeDialog";
 import { agents_order_summary, bundle_order_summary, format_money } from "./billing_formats";
 import { PlanCard } from "./PlanCard";
 import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
@@ -24,9 +24,9 @@ const START_QUANTITY = 5;
 
 export function AddAgentsDialog(props: AddAgentsDialogProps) {
   return (
-    <Dialog open={props.open} onOpenChange={props.onOpenChange}>
+    <ChargeDialog open={props.open} onOpenChange={props.onOpenChange}>
       {props.open && <AddAgentsContent {...props} />}
-    </Dialog>
+    </ChargeDialog>
   );
 }
 

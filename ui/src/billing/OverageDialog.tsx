@@ -1,13 +1,14 @@
 // When a run lacks agents: price exactly the missing ones and charge the card
 // on file, or buy a bundle instead.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Button } from "../kit/Button";
-import { Dialog, DialogFooter } from "../kit/Dialog";
+import { DialogFooter } from "../kit/Dialog";
 import { Spinner } from "../kit/Spinner";
 import { billing_overage_confirm, billing_overage_preview, billing_plans } from "../native/command_bindings";
 import type { OveragePreview, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
+import { ChargeDialog, use_charge_in_flight } from "./ChargeDialog";
 import { agents_count, agents_order_summary, bundle_order_summary, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -27,10 +28,10 @@ export interface OverageDialogProps {
 export function OverageDialog(props: OverageDialogProps) {
   const open = props.agentsNeeded !== null;
   return (
-    <Dialog open={open} onOpenChange={props.onOpenChange}>
+    <ChargeDialog open={open} onOpenChange={props.onOpenChange}>
       {/* A new number is a new dialog: every step starts over. */}
       {open && <OverageContent key={props.agentsNeeded} {...props} agentsNeeded={props.agentsNeeded!} />}
-    </Dialog>
+    </ChargeDialog>
   );
 }
 
@@ -43,7 +44,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
   const [checkout, set_checkout] = useState<Checkout | null>(null);
   const [reviewing, set_reviewing] = useState(false);
   const [card_action, set_card_action] = useState<{ clientSecret: string; summary: OrderSummary } | null>(null);
-  const in_flight = useRef(false);
+  const in_flight = use_charge_in_flight();
 
   // Keyed by the number: replies for an earlier number land in an unmounted dialog and are dropped.
   useEffect(() => {

@@ -1,6 +1,6 @@
 // The review-and-pay step of one purchase: pays with the card on file, or
 // falls back to a new card entered in the payment provider's form.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { CreditCardIcon } from "../kit/icons";
@@ -12,6 +12,7 @@ import {
 import type { ChargeResult, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { LOADING } from "./BillingDialogContent";
+import { use_charge_in_flight } from "./ChargeDialog";
 import { card_expiry, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -58,7 +59,7 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, onBack,
   const [busy, set_busy] = useState(false);
   const [error, set_error] = useState<string | null>(null);
   const [request_id] = useState(() => ({ current: crypto.randomUUID() }));
-  const in_flight = useRef(false);
+  const in_flight = use_charge_in_flight();
   const pay_label = `Pay ${format_money(summary.totalCents)}`;
 
   useEffect(() => {
