@@ -36,8 +36,8 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
   const [error, set_error] = useState<string | null>(null);
   const [checkout, set_checkout] = useState<Checkout | null>(null);
   const [quantity, set_quantity] = useState(START_QUANTITY);
-  // Each quote is kept with the quantity it prices.
-  const [quote, set_quote] = useState<{ quantity: number; quote: AgentsQuote } | null>(null);
+  // Each quote is kept with the quantity it prices; null when that quantity's quote failed.
+  const [quote, set_quote] = useState<{ quantity: number; quote: AgentsQuote | null } | null>(null);
   const latest_quantity = useRef(quantity);
   latest_quantity.current = quantity;
   const payg = plans?.payg ?? null;
@@ -56,25 +56,28 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
   useEffect(() => {
     if (!payg) return;
     let current = true;
+    const take = (reply: AgentsQuote | null, error: string | null) => {
+      if (!current || latest_quantity.current !== quantity) return;
+      set_quote({ quantity, quote: reply });
+      set_error(error);
+    };
     billing_agents_quote(quantity).then(
-      (reply) => current && latest_quantity.current === quantity && set_quote({ quantity, quote: reply }),
-      (failure) => current && set_error(String(failure)),
+      (reply) => take(reply, null),
+      (failure) => take(null, String(failure)),
     );
     return () => {
       current = false;
     };
   }, [payg, quantity]);
 
-  // The pay button and its summary use only the quote of the quantity shown.
-  const current_quote = quote?.quantity === quantity ? quote.quote : null;
-  const unit_cents = quote?.quote.unitPriceCents ?? payg?.priceCents ?? 0;
+  // The pay button and its summary use only the price of the quantity shown:
+  // its quote, or after its quote failed the plan's price.
+  const unit_cents = quote?.quote?.unitPriceCents ?? payg?.priceCents ?? 0;
+  const total_cents = quote?.quantity === quantity ? (quote.quote?.totalCents ?? unit_cents * quantity) : null;
 
   const buy_agents = () => {
-    if (!current_quote) return;
-    set_checkout({
-      item: { kind: "agents", quantity },
-      summary: agents_order_summary(quantity, current_quote.unitPriceCents, current_quote.totalCents),
-    });
+    if (total_cents === null) return;
+    set_checkout({ item: { kind: "agents", quantity }, summary: agents_order_summary(quantity, unit_cents, total_cents) });
   };
 
   const paid = () => {
@@ -119,8 +122,8 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
               <Button variant="outline" size="icon-sm" aria-label="More agents" onClick={() => set_quantity((q) => q + 1)}>
                 <PlusIcon />
               </Button>
-              <Button onClick={buy_agents} disabled={!current_quote}>
-                Buy {current_quote ? format_money(current_quote.totalCents) : ""}
+              <Button onClick={buy_agents} disabled={total_cents === null}>
+                Buy {total_cents === null ? "" : format_money(total_cents)}
               </Button>
             </div>
           </div>
