@@ -6,7 +6,7 @@ import { billing_agents_quote, billing_plans } from "../native/command_bindings"
 import type { AgentsQuote, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
-import { ChargeDialog } from "./ChargeDialog";
+import { ChargeDialog, type ChargeMark } from "./ChargeDialog";
 import { agents_order_summary, bundle_order_summary, format_money } from "./billing_formats";
 import { PlanCard } from "./PlanCard";
 import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
@@ -25,13 +25,13 @@ const START_QUANTITY = 5;
 export function AddAgentsDialog(props: AddAgentsDialogProps) {
   return (
     <ChargeDialog open={props.open} onOpenChange={props.onOpenChange}>
-      {props.open && <AddAgentsContent {...props} />}
+      {(charging) => <AddAgentsContent {...props} charging={charging} />}
     </ChargeDialog>
   );
 }
 
 // Mounted only while open, so closing puts every choice back to its start.
-function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: AddAgentsDialogProps) {
+function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, charging }: AddAgentsDialogProps & { charging: ChargeMark }) {
   const [plans, set_plans] = useState<{ bundles: Plan[]; payg: Plan | null } | null>(null);
   const [error, set_error] = useState<string | null>(null);
   const [checkout, set_checkout] = useState<Checkout | null>(null);
@@ -92,6 +92,7 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
         {...checkout}
         card={card}
         publishableKey={publishableKey}
+        charging={charging}
         onBack={() => set_checkout(null)}
         onPaid={paid}
       />

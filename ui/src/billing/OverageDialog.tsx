@@ -8,7 +8,7 @@ import { billing_overage_confirm, billing_overage_preview, billing_plans } from 
 import type { OveragePreview, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
-import { ChargeDialog, use_charge_in_flight } from "./ChargeDialog";
+import { ChargeDialog, type ChargeMark } from "./ChargeDialog";
 import { agents_count, agents_order_summary, bundle_order_summary, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -30,13 +30,13 @@ export function OverageDialog(props: OverageDialogProps) {
   return (
     <ChargeDialog open={open} onOpenChange={props.onOpenChange}>
       {/* A new number is a new dialog: every step starts over. */}
-      {open && <OverageContent key={props.agentsNeeded} {...props} agentsNeeded={props.agentsNeeded!} />}
+      {(charging) => <OverageContent key={props.agentsNeeded} {...props} agentsNeeded={props.agentsNeeded!} in_flight={charging} />}
     </ChargeDialog>
   );
 }
 
-function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
-  const { agentsNeeded, publishableKey, card, onResolved, onNeedsCard } = props;
+function OverageContent(props: OverageDialogProps & { agentsNeeded: number; in_flight: ChargeMark }) {
+  const { agentsNeeded, publishableKey, card, onResolved, onNeedsCard, in_flight } = props;
   const [preview, set_preview] = useState<OveragePreview | null>(null);
   const [plans, set_plans] = useState<{ bundles: Plan[]; payg: Plan | null }>({ bundles: [], payg: null });
   const [error, set_error] = useState<string | null>(null);
@@ -44,7 +44,6 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
   const [checkout, set_checkout] = useState<Checkout | null>(null);
   const [reviewing, set_reviewing] = useState(false);
   const [card_action, set_card_action] = useState<{ clientSecret: string; summary: OrderSummary } | null>(null);
-  const in_flight = use_charge_in_flight();
 
   // Keyed by the number: replies for an earlier number land in an unmounted dialog and are dropped.
   useEffect(() => {
@@ -101,6 +100,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
         {...checkout}
         card={card}
         publishableKey={publishableKey}
+        charging={in_flight}
         onBack={() => set_checkout(null)}
         onPaid={resolved}
       />

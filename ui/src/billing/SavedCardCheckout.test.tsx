@@ -23,6 +23,7 @@ beforeEach(() => {
     summary: { title: "Analyst Bundle", detail: "100 agents · $6.99/agent", totalCents: 69900 },
     card: visa,
     publishableKey: `pk_checkout_${++n}`,
+    charging: { current: false },
     onBack: vi.fn(),
     onPaid: vi.fn(),
   };

@@ -12,7 +12,7 @@ import {
 import type { ChargeResult, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { LOADING } from "./BillingDialogContent";
-import { use_charge_in_flight } from "./ChargeDialog";
+import type { ChargeMark } from "./ChargeDialog";
 import { card_expiry, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -31,6 +31,8 @@ export interface SavedCardCheckoutProps {
   summary: OrderSummary;
   card: SavedCard | null;
   publishableKey: string | null;
+  /** The dialog's mark of a charge in flight. */
+  charging: ChargeMark;
   onBack: () => void;
   onPaid: () => void;
 }
@@ -53,13 +55,12 @@ async function settle_charge(reply: ChargeResult, publishableKey: string | null)
   }
 }
 
-export function SavedCardCheckout({ item, summary, card, publishableKey, onBack, onPaid }: SavedCardCheckoutProps) {
+export function SavedCardCheckout({ item, summary, card, publishableKey, charging: in_flight, onBack, onPaid }: SavedCardCheckoutProps) {
   const [method, set_method] = useState<"saved" | "new">(card ? "saved" : "new");
   const [client_secret, set_client_secret] = useState<string | null>(null);
   const [busy, set_busy] = useState(false);
   const [error, set_error] = useState<string | null>(null);
   const [request_id] = useState(() => ({ current: crypto.randomUUID() }));
-  const in_flight = use_charge_in_flight();
   const pay_label = `Pay ${format_money(summary.totalCents)}`;
 
   useEffect(() => {

@@ -80,11 +80,9 @@ export function ResearchPanel(props: ResearchPanelProps) {
   const list = use_report_list(projectUuid);
   const { reports, error } = list;
   const companies = use_comparables();
-  const retries = use_busy_keys();
+  // Work in flight, one mark each: "r" retry, "c" copy and "d" download of a row or company, "e" export of all.
+  const work = use_busy_keys();
   const [saved_path, set_saved_path] = useState<string | null>(null);
-  const [copying, set_copying] = useState<string | null>(null);
-  const [downloading, set_downloading] = useState<string | null>(null);
-  const [exporting_all, set_exporting_all] = useState(false);
   const [product_statuses, set_product_statuses] = useState<Record<string, string>>({});
   const [catalogue_open, set_catalogue_open] = useState(false);
   const [run_request, set_run_request] = useState<RunRequest | null>(null);
@@ -135,7 +133,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
   function status_action(report: ReportListItem, action: StatusAction) {
     if (action === "review") return set_review({ uuid: report.uuid, name: report.name });
     const summary = action === "retry_summary";
-    void retries.run(report.cuid, () => run_action(async (asked) => {
+    void work.run("r" + report.cuid, () => run_action(async (asked) => {
       await (summary ? project_report_summary_retry : project_report_index)(asked, report.uuid);
       const marked: Partial<ReportListItem> = summary ? { summaryStatus: "running" } : { indexState: "indexing", indexError: null };
       list.edit((shown) => shown.map((r) => (r.cuid === report.cuid ? { ...r, ...marked } : r)));
@@ -143,24 +141,22 @@ export function ResearchPanel(props: ResearchPanelProps) {
   }
 
   function copy(report: ReportListItem, company?: Company) {
-    const key = work_key(report.cuid, company?.itemIndex);
     list.set_error(null);
-    set_copying(key);
-    const text = company
-      ? comparable_markdown(company)
-      : project_report(projectUuid, report.uuid).then((reply) => report_markdown(reply as ReportDetail | null));
-    void run_action(async () => {
-      await copy_text(text);
+    // The clipboard is written within the press, with the text still to come.
+    void work.run("c" + work_key(report.cuid, company?.itemIndex), () => run_action(async (asked) => {
+      await copy_text(
+        company
+          ? comparable_markdown(company)
+          : project_report(asked, report.uuid).then((reply) => report_markdown(reply as ReportDetail | null)),
+      );
       toast.success(`${company ? company.name : report.name} content saved to your clipboard.`);
-    }).finally(() => set_copying((current) => (current === key ? null : current)));
+    }));
   }
 
   function download(report: ReportListItem, format: DownloadFormat, company?: Company) {
-    const key = work_key(report.cuid, company?.itemIndex);
     list.set_error(null);
     set_saved_path(null);
-    set_downloading(key);
-    void run_action(async (asked) => {
+    void work.run("d" + work_key(report.cuid, company?.itemIndex), () => run_action(async (asked) => {
       let path: unknown;
       if (format !== "md") {
         path = await project_report_export(asked, report.uuid, format, company ? company.itemIndex : null);
@@ -171,17 +167,16 @@ export function ResearchPanel(props: ResearchPanelProps) {
         path = await artifact_download_markdown(report_markdown(reply), safe_file_name(reply?.name ?? "", "md"));
       }
       if (typeof path === "string") set_saved_path(path);
-    }).finally(() => set_downloading((current) => (current === key ? null : current)));
+    }));
   }
 
   function export_all(format: "docx" | "pdf") {
     list.set_error(null);
     set_saved_path(null);
-    set_exporting_all(true);
-    void run_action(async (asked) => {
+    void work.run("e", () => run_action(async (asked) => {
       const path = await project_export(asked, format);
       if (typeof path === "string") set_saved_path(path);
-    }).finally(() => set_exporting_all(false));
+    }));
   }
 
   function confirm_removal(report: ReportListItem) {
@@ -252,7 +247,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
     <section data-slot="research-panel" className="flex h-full min-h-0 flex-col gap-2 overflow-y-auto p-3">
       <header className="flex items-center gap-2">
         <h2 className="flex-1 text-sm font-semibold">Research</h2>
-        {reports !== null && reports.length > 0 && <ExportAllMenu busy={exporting_all} onExport={export_all} />}
+        {reports !== null && reports.length > 0 && <ExportAllMenu busy={work.busy("e")} onExport={export_all} />}
         <Button variant="outline" size="xs" onClick={open_catalogue}>
           <PlusIcon />
           Add
@@ -274,9 +269,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
               expanded={expanded === report.cuid}
               companies={companies.entries[report.cuid]}
               loadingCompanies={companies.loading === report.cuid}
-              retrying={retries.busy(report.cuid)}
-              copying={copying}
-              downloading={downloading}
+              busy={work.busy}
               actions={actions}
             />
           ))}
