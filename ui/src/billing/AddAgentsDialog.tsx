@@ -6,7 +6,8 @@ import { billing_agents_quote, billing_plans } from "../native/command_bindings"
 import type { AgentsQuote, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
-import { ChargeDialog, type ChargeMark } from "./ChargeDialog";
+import { ChargeDialog } from "./ChargeDialog";
+import type { Busy } from "../kit/use_busy";
 import { agents_order_summary, bundle_order_summary, format_money } from "./billing_formats";
 import { PlanCard } from "./PlanCard";
 import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
@@ -25,13 +26,13 @@ const START_QUANTITY = 5;
 export function AddAgentsDialog(props: AddAgentsDialogProps) {
   return (
     <ChargeDialog open={props.open} onOpenChange={props.onOpenChange}>
-      {(charging) => <AddAgentsContent {...props} charging={charging} />}
+      {(charge) => <AddAgentsContent {...props} charge={charge} />}
     </ChargeDialog>
   );
 }
 
 // Mounted only while open, so closing puts every choice back to its start.
-function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, charging }: AddAgentsDialogProps & { charging: ChargeMark }) {
+function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, charge }: AddAgentsDialogProps & { charge: Busy }) {
   const [plans, set_plans] = useState<{ bundles: Plan[]; payg: Plan | null } | null>(null);
   const [error, set_error] = useState<string | null>(null);
   const [checkout, set_checkout] = useState<Checkout | null>(null);
@@ -92,7 +93,7 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, cha
         {...checkout}
         card={card}
         publishableKey={publishableKey}
-        charging={charging}
+        charge={charge}
         onBack={() => set_checkout(null)}
         onPaid={paid}
       />

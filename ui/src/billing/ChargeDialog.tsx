@@ -1,23 +1,21 @@
-import { useRef, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import { Dialog } from "../kit/Dialog";
-
-/** Set while a charge is in flight; a second charge waits for it. */
-export type ChargeMark = { current: boolean };
+import { use_busy, type Busy } from "../kit/use_busy";
 
 /**
- * A dialog that takes payments, its body mounted only while open. It stays
- * open while a charge is in flight: the charge's answer may still ask for the
- * card's confirmation.
+ * A dialog that takes payments, its body mounted only while open and given
+ * the mark of a charge in flight. It stays open while a charge is in flight:
+ * the charge's answer may still ask for the card's confirmation.
  */
 export function ChargeDialog({ open, onOpenChange, children }: {
   open: boolean;
   onOpenChange: (open: boolean) => void;
-  children: (charging: ChargeMark) => ReactNode;
+  children: (charge: Busy) => ReactNode;
 }) {
-  const charging = useRef(false);
+  const charge = use_busy();
   return (
-    <Dialog open={open} onOpenChange={(next) => (next || !charging.current) && onOpenChange(next)}>
-      {open && children(charging)}
+    <Dialog open={open} onOpenChange={(next) => (next || !charge.busy()) && onOpenChange(next)}>
+      {open && children(charge)}
     </Dialog>
   );
 }

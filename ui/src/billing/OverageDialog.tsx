@@ -8,7 +8,8 @@ import { billing_overage_confirm, billing_overage_preview, billing_plans } from 
 import type { OveragePreview, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
-import { ChargeDialog, type ChargeMark } from "./ChargeDialog";
+import { ChargeDialog } from "./ChargeDialog";
+import type { Busy } from "../kit/use_busy";
 import { agents_count, agents_order_summary, bundle_order_summary, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -30,17 +31,17 @@ export function OverageDialog(props: OverageDialogProps) {
   return (
     <ChargeDialog open={open} onOpenChange={props.onOpenChange}>
       {/* A new number is a new dialog: every step starts over. */}
-      {(charging) => <OverageContent key={props.agentsNeeded} {...props} agentsNeeded={props.agentsNeeded!} in_flight={charging} />}
+      {(charge) => <OverageContent key={props.agentsNeeded} {...props} agentsNeeded={props.agentsNeeded!} charge={charge} />}
     </ChargeDialog>
   );
 }
 
-function OverageContent(props: OverageDialogProps & { agentsNeeded: number; in_flight: ChargeMark }) {
-  const { agentsNeeded, publishableKey, card, onResolved, onNeedsCard, in_flight } = props;
+function OverageContent(props: OverageDialogProps & { agentsNeeded: number; charge: Busy }) {
+  const { agentsNeeded, publishableKey, card, onResolved, onNeedsCard, charge } = props;
   const [preview, set_preview] = useState<OveragePreview | null>(null);
   const [plans, set_plans] = useState<{ bundles: Plan[]; payg: Plan | null }>({ bundles: [], payg: null });
   const [error, set_error] = useState<string | null>(null);
-  const [busy, set_busy] = useState(false);
+  const busy = charge.busy();
   const [checkout, set_checkout] = useState<Checkout | null>(null);
   const [reviewing, set_reviewing] = useState(false);
   const [card_action, set_card_action] = useState<{ clientSecret: string; summary: OrderSummary } | null>(null);
@@ -69,28 +70,24 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number; in_f
   const summary: OrderSummary | null =
     preview && agents_order_summary(agentsNeeded, preview.unitPriceCents, preview.totalCents);
 
-  const confirm = async () => {
-    if (!preview || in_flight.current) return;
-    in_flight.current = true;
-    set_busy(true);
-    set_error(null);
-    try {
-      const reply = await billing_overage_confirm(preview.previewId);
-      if (reply.status === "succeeded") resolved();
-      else if (reply.status === "requires_action" && reply.clientSecret) {
-        set_reviewing(false);
-        set_card_action({ clientSecret: reply.clientSecret, summary: summary! });
-      } else if (reply.status === "no_card") {
-        close();
-        onNeedsCard();
-      } else set_error(reply.message || "The card was declined.");
-    } catch (failure) {
-      set_error(String(failure));
-    } finally {
-      in_flight.current = false;
-      set_busy(false);
-    }
-  };
+  const confirm = () =>
+    preview &&
+    charge.run(async () => {
+      set_error(null);
+      try {
+        const reply = await billing_overage_confirm(preview.previewId);
+        if (reply.status === "succeeded") resolved();
+        else if (reply.status === "requires_action" && reply.clientSecret) {
+          set_reviewing(false);
+          set_card_action({ clientSecret: reply.clientSecret, summary: summary! });
+        } else if (reply.status === "no_card") {
+          close();
+          onNeedsCard();
+        } else set_error(reply.message || "The card was declined.");
+      } catch (failure) {
+        set_error(String(failure));
+      }
+    });
 
   const ordering = card_action !== null || checkout !== null || (preview !== null && reviewing);
   let body;
@@ -100,7 +97,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number; in_f
         {...checkout}
         card={card}
         publishableKey={publishableKey}
-        charging={in_flight}
+        charge={charge}
         onBack={() => set_checkout(null)}
         onPaid={resolved}
       />

@@ -9,7 +9,7 @@ import { render_markdown } from "../markdown/render_markdown";
 import { error_text } from "../native/error_text";
 import { NoteCapture } from "./NoteCapture";
 import { shown_name } from "./document_phase";
-import { use_single_flight } from "./use_single_flight";
+import { use_busy } from "../kit/use_busy";
 
 export interface DocumentSummaryViewProps {
   projectUuid: string;
@@ -41,7 +41,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
   const [document, setDocument] = useState<UploadedDocument | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   const [downloadError, setDownloadError] = useState<string | null>(null);
-  const saving = use_single_flight();
+  const saving = use_busy();
 
   useEffect(() => {
     let live = true;
@@ -75,7 +75,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
         </Button>
         <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{name ?? "…"}</h2>
         {document && (
-          <Button variant="outline" size="sm" title="Save the original file to your computer" disabled={saving.busy} onClick={() => void download()}>
+          <Button variant="outline" size="sm" title="Save the original file to your computer" disabled={saving.busy()} onClick={() => void download()}>
             <DownloadIcon aria-hidden="true" />
             Download
           </Button>

@@ -23,7 +23,7 @@ import { safe_file_name } from "../kit/safe_file_name";
 import { Spinner } from "../kit/Spinner";
 import { toast } from "../kit/Toaster";
 import { use_interval } from "../kit/use_interval";
-import { use_busy_keys } from "../kit/use_busy_keys";
+import { use_busy } from "../kit/use_busy";
 import {
   artifact_download_markdown,
   project_export,
@@ -81,7 +81,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
   const { reports, error } = list;
   const companies = use_comparables();
   // Work in flight, one mark each: "r" retry, "c" copy and "d" download of a row or company, "e" export of all.
-  const work = use_busy_keys();
+  const work = use_busy();
   const [saved_path, set_saved_path] = useState<string | null>(null);
   const [product_statuses, set_product_statuses] = useState<Record<string, string>>({});
   const [catalogue_open, set_catalogue_open] = useState(false);
@@ -133,30 +133,30 @@ export function ResearchPanel(props: ResearchPanelProps) {
   function status_action(report: ReportListItem, action: StatusAction) {
     if (action === "review") return set_review({ uuid: report.uuid, name: report.name });
     const summary = action === "retry_summary";
-    void work.run("r" + report.cuid, () => run_action(async (asked) => {
+    void work.run(() => run_action(async (asked) => {
       await (summary ? project_report_summary_retry : project_report_index)(asked, report.uuid);
       const marked: Partial<ReportListItem> = summary ? { summaryStatus: "running" } : { indexState: "indexing", indexError: null };
       list.edit((shown) => shown.map((r) => (r.cuid === report.cuid ? { ...r, ...marked } : r)));
-    }));
+    }), "r" + report.cuid);
   }
 
   function copy(report: ReportListItem, company?: Company) {
     list.set_error(null);
     // The clipboard is written within the press, with the text still to come.
-    void work.run("c" + work_key(report.cuid, company?.itemIndex), () => run_action(async (asked) => {
+    void work.run(() => run_action(async (asked) => {
       await copy_text(
         company
           ? comparable_markdown(company)
           : project_report(asked, report.uuid).then((reply) => report_markdown(reply as ReportDetail | null)),
       );
       toast.success(`${company ? company.name : report.name} content saved to your clipboard.`);
-    }));
+    }), "c" + work_key(report.cuid, company?.itemIndex));
   }
 
   function download(report: ReportListItem, format: DownloadFormat, company?: Company) {
     list.set_error(null);
     set_saved_path(null);
-    void work.run("d" + work_key(report.cuid, company?.itemIndex), () => run_action(async (asked) => {
+    void work.run(() => run_action(async (asked) => {
       let path: unknown;
       if (format !== "md") {
         path = await project_report_export(asked, report.uuid, format, company ? company.itemIndex : null);
@@ -167,16 +167,16 @@ export function ResearchPanel(props: ResearchPanelProps) {
         path = await artifact_download_markdown(report_markdown(reply), safe_file_name(reply?.name ?? "", "md"));
       }
       if (typeof path === "string") set_saved_path(path);
-    }));
+    }), "d" + work_key(report.cuid, company?.itemIndex));
   }
 
   function export_all(format: "docx" | "pdf") {
     list.set_error(null);
     set_saved_path(null);
-    void work.run("e", () => run_action(async (asked) => {
+    void work.run(() => run_action(async (asked) => {
       const path = await project_export(asked, format);
       if (typeof path === "string") set_saved_path(path);
-    }));
+    }), "e");
   }
 
   function confirm_removal(report: ReportListItem) {
