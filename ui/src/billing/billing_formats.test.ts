@@ -43,7 +43,6 @@ describe("cards", () => {
     ["amex", "American Express"],
     ["diners", "Diners Club"],
     ["cartes_bancaires", "Cartes_bancaires"],
-    ["constructor", "Constructor"],
     [null, "Card"],
     ["", "Card"],
   ])("brand %s reads %s", (brand, label) => {

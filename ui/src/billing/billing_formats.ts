@@ -1,7 +1,6 @@
 // The texts billing shows for money, cards, bundles and ledger times. Each takes
 // the locale and time zone it writes for (the user's when not given).
 import type { Plan, SavedCard } from "../native/records";
-import { own_entry } from "../kit/own_entry";
 
 /** What a checkout shows above its pay button. */
 export interface OrderSummary {
@@ -32,7 +31,7 @@ const BRAND_LABELS: Record<string, string> = {
 
 export function card_brand_label(brand: string | null | undefined): string {
   if (!brand) return "Card";
-  return own_entry(BRAND_LABELS, brand.toLowerCase()) ?? brand.charAt(0).toUpperCase() + brand.slice(1);
+  return BRAND_LABELS[brand.toLowerCase()] ?? brand.charAt(0).toUpperCase() + brand.slice(1);
 }
 
 export function card_line(card: SavedCard): string {

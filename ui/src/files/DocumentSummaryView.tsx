@@ -75,7 +75,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
         </Button>
         <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{name ?? "…"}</h2>
         {document && (
-          <Button variant="outline" size="sm" title="Save the original file to your computer" disabled={saving.busy()} onClick={() => void download()}>
+          <Button variant="outline" size="sm" title="Save the original file to your computer" onClick={() => void download()}>
             <DownloadIcon aria-hidden="true" />
             Download
           </Button>
