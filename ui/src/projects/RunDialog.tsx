@@ -65,23 +65,18 @@ export function RunDialog(props: RunDialogProps) {
   const seen_project = useRef(projectUuid);
 
   useEffect(() => {
-    if (seen_project.current === projectUuid) return;
+    const moved = seen_project.current !== projectUuid;
     seen_project.current = projectUuid;
+    // Closing keeps a wait for a set going; another product or project starts afresh.
+    if (sku === null && !moved) return;
     opening.current += 1;
     set_gate(null);
     set_starting(false);
     set_error(null);
-  }, [projectUuid]);
-
-  useEffect(() => {
     if (sku === null) return;
     let live = true;
-    opening.current += 1;
     set_preflight(null);
     set_answers({ ...(latest.current.initialAnswers ?? {}) });
-    set_error(null);
-    set_gate(null);
-    set_starting(false);
     project_run_preflight(projectUuid, sku).then(
       (reply) => {
         if (!live) return;
