@@ -37,8 +37,8 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, cha
   const [error, set_error] = useState<string | null>(null);
   const [checkout, set_checkout] = useState<Checkout | null>(null);
   const [quantity, set_quantity] = useState(START_QUANTITY);
-  // Each quote is kept with the quantity it prices; null when that quantity's quote failed.
-  const [quote, set_quote] = useState<{ quantity: number; quote: AgentsQuote | null } | null>(null);
+  // Each quote is kept with the quantity it prices.
+  const [quote, set_quote] = useState<{ quantity: number; quote: AgentsQuote } | null>(null);
   const latest_quantity = useRef(quantity);
   latest_quantity.current = quantity;
   const payg = plans?.payg ?? null;
@@ -57,28 +57,31 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, cha
   useEffect(() => {
     if (!payg) return;
     let current = true;
-    const take = (reply: AgentsQuote | null, error: string | null) => {
+    const take = (reply: AgentsQuote, error: string | null) => {
       if (!current || latest_quantity.current !== quantity) return;
       set_quote({ quantity, quote: reply });
       set_error(error);
     };
     billing_agents_quote(quantity).then(
       (reply) => take(reply, null),
-      (failure) => take(null, String(failure)),
+      // Without its quote the quantity is priced at the plan's price, and can still be bought.
+      (failure) => take({ unitPriceCents: payg.priceCents, totalCents: payg.priceCents * quantity }, String(failure)),
     );
     return () => {
       current = false;
     };
   }, [payg, quantity]);
 
-  // The pay button and its summary use only the price of the quantity shown:
-  // its quote, or after its quote failed the plan's price.
-  const unit_cents = quote?.quote?.unitPriceCents ?? payg?.priceCents ?? 0;
-  const total_cents = quote?.quantity === quantity ? (quote.quote?.totalCents ?? unit_cents * quantity) : null;
+  // The pay button and its summary use only the quote of the quantity shown.
+  const current_quote = quote?.quantity === quantity ? quote.quote : null;
+  const unit_cents = quote?.quote.unitPriceCents ?? payg?.priceCents ?? 0;
 
   const buy_agents = () => {
-    if (total_cents === null) return;
-    set_checkout({ item: { kind: "agents", quantity }, summary: agents_order_summary(quantity, unit_cents, total_cents) });
+    if (!current_quote) return;
+    set_checkout({
+      item: { kind: "agents", quantity },
+      summary: agents_order_summary(quantity, current_quote.unitPriceCents, current_quote.totalCents),
+    });
   };
 
   const paid = () => {
@@ -124,8 +127,8 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, cha
               <Button variant="outline" size="icon-sm" aria-label="More agents" onClick={() => set_quantity((q) => q + 1)}>
                 <PlusIcon />
               </Button>
-              <Button onClick={buy_agents} disabled={total_cents === null}>
-                Buy {total_cents === null ? "" : format_money(total_cents)}
+              <Button onClick={buy_agents} disabled={!current_quote}>
+                Buy {current_quote ? format_money(current_quote.totalCents) : ""}
               </Button>
             </div>
           </div>
