@@ -74,6 +74,19 @@ describe("AddAgentsDialog", { timeout: SLOW_RENDER_MS }, () => {
     expect(screen.getByRole("button", { name: "Pay $56.00" })).toBeTruthy();
   });
 
+  it("a failed quote prices the quantity at the plan's price, and its error goes with the next good quote", async () => {
+    await opened();
+    await fail_rendered(native, "billing_agents_quote", "request failed: offline");
+    expect(screen.getByText("request failed: offline")).toBeTruthy();
+    expect(buy().textContent).toBe("Buy $45.00");
+    click("More agents");
+    await answer("billing_agents_quote", quote(6, 800));
+    expect(screen.queryByText("request failed: offline")).toBeNull();
+    fireEvent.click(buy());
+    expect(screen.getByText("$8.00/agent × 6")).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Pay $48.00" })).toBeTruthy();
+  });
+
   it("never goes below one agent, and one agent is singular", async () => {
     await opened();
     for (let i = 0; i < 6; i++) click("Fewer agents");

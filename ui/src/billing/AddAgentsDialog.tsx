@@ -1,12 +1,13 @@
 // Pick a number of agents at the pay-as-you-go price, or a bundle, then check out.
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
-import { Dialog } from "../kit/Dialog";
 import { MinusIcon, PlusIcon } from "../kit/icons";
 import { billing_agents_quote, billing_plans } from "../native/command_bindings";
 import type { AgentsQuote, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
+import { ChargeDialog } from "./ChargeDialog";
+import type { Busy } from "../kit/use_busy";
 import { agents_order_summary, bundle_order_summary, format_money } from "./billing_formats";
 import { PlanCard } from "./PlanCard";
 import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
@@ -24,14 +25,14 @@ const START_QUANTITY = 5;
 
 export function AddAgentsDialog(props: AddAgentsDialogProps) {
   return (
-    <Dialog open={props.open} onOpenChange={props.onOpenChange}>
-      {props.open && <AddAgentsContent {...props} />}
-    </Dialog>
+    <ChargeDialog open={props.open} onOpenChange={props.onOpenChange}>
+      {(charge) => <AddAgentsContent {...props} charge={charge} />}
+    </ChargeDialog>
   );
 }
 
 // Mounted only while open, so closing puts every choice back to its start.
-function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: AddAgentsDialogProps) {
+function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, charge }: AddAgentsDialogProps & { charge: Busy }) {
   const [plans, set_plans] = useState<{ bundles: Plan[]; payg: Plan | null } | null>(null);
   const [error, set_error] = useState<string | null>(null);
   const [checkout, set_checkout] = useState<Checkout | null>(null);
@@ -56,9 +57,15 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
   useEffect(() => {
     if (!payg) return;
     let current = true;
+    const take = (reply: AgentsQuote, error: string | null) => {
+      if (!current || latest_quantity.current !== quantity) return;
+      set_quote({ quantity, quote: reply });
+      set_error(error);
+    };
     billing_agents_quote(quantity).then(
-      (reply) => current && latest_quantity.current === quantity && set_quote({ quantity, quote: reply }),
-      (failure) => current && set_error(String(failure)),
+      (reply) => take(reply, null),
+      // Without its quote the quantity is priced at the plan's price, and can still be bought.
+      (failure) => take({ unitPriceCents: payg.priceCents, totalCents: payg.priceCents * quantity }, String(failure)),
     );
     return () => {
       current = false;
@@ -89,6 +96,7 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased }: A
         {...checkout}
         card={card}
         publishableKey={publishableKey}
+        charge={charge}
         onBack={() => set_checkout(null)}
         onPaid={paid}
       />

@@ -120,6 +120,14 @@ describe("BillingPage: agents and card", { timeout: SLOW_RENDER_MS }, () => {
     await answer("billing_wallet", wallet());
     expect(ledger_calls()).toHaveLength(2);
   });
+  it("a failed re-read after a good one keeps the page as it was", async () => {
+    await shown();
+    act(() => void window.dispatchEvent(new Event(WALLET_CHANGED_EVENT)));
+    await fail("billing_wallet", "request failed: offline");
+    expect(screen.queryByText(/^Billing isn't available/)).toBeNull();
+    expect(screen.getByText("agents left")).toBeTruthy();
+    expect(rows()).toHaveLength(1);
+  });
 });
 
 describe("BillingPage: activity", { timeout: SLOW_RENDER_MS }, () => {

@@ -1,13 +1,15 @@
 // When a run lacks agents: price exactly the missing ones and charge the card
 // on file, or buy a bundle instead.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Button } from "../kit/Button";
-import { Dialog, DialogFooter } from "../kit/Dialog";
+import { DialogFooter } from "../kit/Dialog";
 import { Spinner } from "../kit/Spinner";
 import { billing_overage_confirm, billing_overage_preview, billing_plans } from "../native/command_bindings";
 import type { OveragePreview, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { BillingDialogContent, LOADING, ORDER_REVIEW } from "./BillingDialogContent";
+import { ChargeDialog } from "./ChargeDialog";
+import type { Busy } from "../kit/use_busy";
 import { agents_count, agents_order_summary, bundle_order_summary, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -27,23 +29,22 @@ export interface OverageDialogProps {
 export function OverageDialog(props: OverageDialogProps) {
   const open = props.agentsNeeded !== null;
   return (
-    <Dialog open={open} onOpenChange={props.onOpenChange}>
+    <ChargeDialog open={open} onOpenChange={props.onOpenChange}>
       {/* A new number is a new dialog: every step starts over. */}
-      {open && <OverageContent key={props.agentsNeeded} {...props} agentsNeeded={props.agentsNeeded!} />}
-    </Dialog>
+      {(charge) => <OverageContent key={props.agentsNeeded} {...props} agentsNeeded={props.agentsNeeded!} charge={charge} />}
+    </ChargeDialog>
   );
 }
 
-function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
-  const { agentsNeeded, publishableKey, card, onResolved, onNeedsCard } = props;
+function OverageContent(props: OverageDialogProps & { agentsNeeded: number; charge: Busy }) {
+  const { agentsNeeded, publishableKey, card, onResolved, onNeedsCard, charge } = props;
   const [preview, set_preview] = useState<OveragePreview | null>(null);
   const [plans, set_plans] = useState<{ bundles: Plan[]; payg: Plan | null }>({ bundles: [], payg: null });
   const [error, set_error] = useState<string | null>(null);
-  const [busy, set_busy] = useState(false);
+  const busy = charge.busy();
   const [checkout, set_checkout] = useState<Checkout | null>(null);
   const [reviewing, set_reviewing] = useState(false);
   const [card_action, set_card_action] = useState<{ clientSecret: string; summary: OrderSummary } | null>(null);
-  const in_flight = useRef(false);
 
   // Keyed by the number: replies for an earlier number land in an unmounted dialog and are dropped.
   useEffect(() => {
@@ -69,28 +70,24 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
   const summary: OrderSummary | null =
     preview && agents_order_summary(agentsNeeded, preview.unitPriceCents, preview.totalCents);
 
-  const confirm = async () => {
-    if (!preview || in_flight.current) return;
-    in_flight.current = true;
-    set_busy(true);
-    set_error(null);
-    try {
-      const reply = await billing_overage_confirm(preview.previewId);
-      if (reply.status === "succeeded") resolved();
-      else if (reply.status === "requires_action" && reply.clientSecret) {
-        set_reviewing(false);
-        set_card_action({ clientSecret: reply.clientSecret, summary: summary! });
-      } else if (reply.status === "no_card") {
-        close();
-        onNeedsCard();
-      } else set_error(reply.message || "The card was declined.");
-    } catch (failure) {
-      set_error(String(failure));
-    } finally {
-      in_flight.current = false;
-      set_busy(false);
-    }
-  };
+  const confirm = () =>
+    preview &&
+    charge.run(async () => {
+      set_error(null);
+      try {
+        const reply = await billing_overage_confirm(preview.previewId);
+        if (reply.status === "succeeded") resolved();
+        else if (reply.status === "requires_action" && reply.clientSecret) {
+          set_reviewing(false);
+          set_card_action({ clientSecret: reply.clientSecret, summary: summary! });
+        } else if (reply.status === "no_card") {
+          close();
+          onNeedsCard();
+        } else set_error(reply.message || "The card was declined.");
+      } catch (failure) {
+        set_error(String(failure));
+      }
+    });
 
   const ordering = card_action !== null || checkout !== null || (preview !== null && reviewing);
   let body;
@@ -100,6 +97,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number }) {
         {...checkout}
         card={card}
         publishableKey={publishableKey}
+        charge={charge}
         onBack={() => set_checkout(null)}
         onPaid={resolved}
       />

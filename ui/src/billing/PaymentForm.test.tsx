@@ -30,10 +30,12 @@ async function loaded(stripe = fake_stripe.object()) {
 const submit_button = () => screen.getByRole("button", { name: "Save card" }) as HTMLButtonElement;
 
 describe("PaymentForm", { timeout: SLOW_RENDER_MS }, () => {
-  it("keeps submit disabled until the provider is ready", async () => {
+  it("shows Loading… with submit disabled until the provider is ready", async () => {
     render(<PaymentForm {...props} />);
+    expect(screen.getByText("Loading…")).toBeTruthy();
     expect(submit_button().disabled).toBe(true);
     await loaded();
+    expect(screen.queryByText("Loading…")).toBeNull();
     expect(submit_button().disabled).toBe(false);
     expect(screen.getByTestId("payment-element").dataset.clientSecret).toBe("seti_1_secret_a");
   });

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
-
+import { LOADING } from "./BillingDialogContent";
 import { load_payment_provider, PROVIDER_LOAD_FAILED } from "./payment_provider";
 import { Elements, PaymentElement, useElements, useStripe, type Stripe } from "./stripe_library";
 
@@ -37,7 +37,7 @@ export function PaymentForm(props: PaymentFormProps) {
   if (provider.state !== "ready") {
     return (
       <div className="flex flex-col gap-3">
-        {provider.state === "failed" && <p className="text-sm text-destructive">{PROVIDER_LOAD_FAILED}</p>}
+        {provider.state === "failed" ? <p className="text-sm text-destructive">{PROVIDER_LOAD_FAILED}</p> : LOADING}
         <FormButtons {...props} busy={false} ready={false} />
       </div>
     );

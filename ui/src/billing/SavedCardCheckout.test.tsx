@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { fake_stripe } from "../test/fake_stripe";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { answer_rendered, fail_rendered } from "../test/rendered_replies";
+import { use_busy } from "../kit/use_busy";
 import { SavedCardCheckout, type SavedCardCheckoutProps } from "./SavedCardCheckout";
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
@@ -13,7 +14,12 @@ const SLOW_RENDER_MS = 20_000;
 const visa = { brand: "visa", last4: "4242", expMonth: 12, expYear: 2028 };
 let native: FakeNative;
 let n = 0;
-let props: SavedCardCheckoutProps;
+let props: Omit<SavedCardCheckoutProps, "charge">;
+
+/** The checkout with a mark of its own, as a charge dialog gives it one. */
+function Checkout(shown: Omit<SavedCardCheckoutProps, "charge">) {
+  return <SavedCardCheckout {...shown} charge={use_busy()} />;
+}
 
 beforeEach(() => {
   native = install_fake_native();
@@ -35,7 +41,7 @@ const fail = (name: string, error: string) => fail_rendered(native, name, error)
 
 describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
   it("pays with the saved card: the charge is for the item, and success is paid", async () => {
-    render(<SavedCardCheckout {...props} />);
+    render(<Checkout {...props} />);
     expect(screen.getByText("Visa •••• 4242")).toBeTruthy();
     expect(screen.getByText("Expires 12/28")).toBeTruthy();
     expect(screen.getByText("Agents you buy never expire")).toBeTruthy();
@@ -48,7 +54,7 @@ describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
   });
 
   it("a declined charge shows the service's message and the next attempt is a new request; a failed command repeats its request", async () => {
-    render(<SavedCardCheckout {...props} />);
+    render(<Checkout {...props} />);
     await pay();
     await answer("billing_pay_saved_card", { status: "card_declined", message: "Your card was declined." });
     expect(screen.getByText("Your card was declined. You can try again, or use a different payment method.")).toBeTruthy();
@@ -67,7 +73,7 @@ describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
     ["processing", "processing", null],
     ["failed", "requires_payment_method", "Your card couldn't be verified. Please try again or use a different payment method."],
   ])("requires_action then a next action that ends %s", async (_label, status, text) => {
-    render(<SavedCardCheckout {...props} />);
+    render(<Checkout {...props} />);
     await pay();
     const stripe = fake_stripe.object();
     stripe.handleNextAction.mockResolvedValue({ paymentIntent: { status } });
@@ -82,7 +88,7 @@ describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
   });
 
   it("requires_action without a publishable key does not pay", async () => {
-    render(<SavedCardCheckout {...props} publishableKey={null} />);
+    render(<Checkout {...props} publishableKey={null} />);
     await pay();
     await answer("billing_pay_saved_card", { status: "requires_action", clientSecret: "pi_9_secret_z" });
     expect(screen.getByText("Couldn't start card verification. Please try again.")).toBeTruthy();
@@ -90,7 +96,7 @@ describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
   });
 
   it("no_card switches to the new-card form, which starts a payment; back and forth starts a fresh one; the request id stays", async () => {
-    render(<SavedCardCheckout {...props} />);
+    render(<Checkout {...props} />);
     await pay();
     await answer("billing_pay_saved_card", { status: "no_card" });
     expect(native.pending("billing_purchase_intent")).toBe(1);
@@ -114,7 +120,7 @@ describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
   });
 
   it("opened without a card, it asks for the agents' payment at once; a failed start offers only Back", async () => {
-    render(<SavedCardCheckout {...props} card={null} item={{ kind: "agents", quantity: 3 }} />);
+    render(<Checkout {...props} card={null} item={{ kind: "agents", quantity: 3 }} />);
     expect(native.calls.at(-1)).toEqual({ name: "billing_agents_purchase_intent", args: { quantity: 3 } });
     expect(screen.getByText("Loading…")).toBeTruthy();
     await fail("billing_agents_purchase_intent", "request failed: offline");

@@ -1,6 +1,6 @@
 // The review-and-pay step of one purchase: pays with the card on file, or
 // falls back to a new card entered in the payment provider's form.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { CreditCardIcon } from "../kit/icons";
@@ -12,6 +12,7 @@ import {
 import type { ChargeResult, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
 import { LOADING } from "./BillingDialogContent";
+import type { Busy } from "../kit/use_busy";
 import { card_expiry, card_line, format_money, type OrderSummary } from "./billing_formats";
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
@@ -30,6 +31,8 @@ export interface SavedCardCheckoutProps {
   summary: OrderSummary;
   card: SavedCard | null;
   publishableKey: string | null;
+  /** The dialog's mark of a charge in flight. */
+  charge: Busy;
   onBack: () => void;
   onPaid: () => void;
 }
@@ -52,13 +55,12 @@ async function settle_charge(reply: ChargeResult, publishableKey: string | null)
   }
 }
 
-export function SavedCardCheckout({ item, summary, card, publishableKey, onBack, onPaid }: SavedCardCheckoutProps) {
+export function SavedCardCheckout({ item, summary, card, publishableKey, charge, onBack, onPaid }: SavedCardCheckoutProps) {
   const [method, set_method] = useState<"saved" | "new">(card ? "saved" : "new");
   const [client_secret, set_client_secret] = useState<string | null>(null);
-  const [busy, set_busy] = useState(false);
+  const busy = charge.busy();
   const [error, set_error] = useState<string | null>(null);
   const [request_id] = useState(() => ({ current: crypto.randomUUID() }));
-  const in_flight = useRef(false);
   const pay_label = `Pay ${format_money(summary.totalCents)}`;
 
   useEffect(() => {
@@ -73,29 +75,24 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, onBack,
     };
   }, [item, method, client_secret]);
 
-  const pay = async () => {
-    if (in_flight.current) return;
-    in_flight.current = true;
-    set_busy(true);
-    set_error(null);
-    try {
-      const reply = await billing_pay_saved_card(item, request_id.current);
-      const outcome = await settle_charge(reply, publishableKey);
-      if (outcome === "paid") onPaid();
-      else if (outcome === "new") set_method("new");
-      else if (outcome === "declined") {
-        // A declined charge is done with at the service: the next attempt is a new request.
-        request_id.current = crypto.randomUUID();
-        set_error(`${reply.message || "The card was declined."} You can try again, or use a different payment method.`);
-      } else set_error(outcome);
-    } catch (failure) {
-      // A failed command may have reached the service: the next attempt repeats the same request.
-      set_error(String(failure));
-    } finally {
-      in_flight.current = false;
-      set_busy(false);
-    }
-  };
+  const pay = () =>
+    charge.run(async () => {
+      set_error(null);
+      try {
+        const reply = await billing_pay_saved_card(item, request_id.current);
+        const outcome = await settle_charge(reply, publishableKey);
+        if (outcome === "paid") onPaid();
+        else if (outcome === "new") set_method("new");
+        else if (outcome === "declined") {
+          // A declined charge is done with at the service: the next attempt is a new request.
+          request_id.current = crypto.randomUUID();
+          set_error(`${reply.message || "The card was declined."} You can try again, or use a different payment method.`);
+        } else set_error(outcome);
+      } catch (failure) {
+        // A failed command may have reached the service: the next attempt repeats the same request.
+        set_error(String(failure));
+      }
+    });
 
   const use_new_card = () => {
     set_error(null);

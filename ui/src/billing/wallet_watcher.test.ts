@@ -48,10 +48,19 @@ async function started_with(balance: number) {
 }
 
 describe("WalletWatcher", () => {
-  it("reads at start and again on the wallet-changed event; a failed read makes it unavailable", async () => {
+  it("reads at start and again on the wallet-changed event; a failed read after a good one keeps the last wallet", async () => {
     await started_with(4);
     expect(watcher.state).toEqual<WalletState>({ wallet: wallet(4), status: "ready" });
     window.dispatchEvent(new Event(WALLET_CHANGED_EVENT));
+    await settle(1, new Error("request failed: offline"));
+    expect(watcher.state).toEqual<WalletState>({ wallet: wallet(4), status: "ready" });
+  });
+
+  it("a failed first read makes it unavailable, and so does a failed read after that", async () => {
+    watcher.start();
+    await settle(0, new Error("request failed: offline"));
+    expect(watcher.state).toEqual<WalletState>({ wallet: null, status: "unavailable" });
+    watcher.refresh();
     await settle(1, new Error("request failed: offline"));
     expect(watcher.state).toEqual<WalletState>({ wallet: null, status: "unavailable" });
   });

@@ -59,7 +59,8 @@ export class WalletWatcher {
     const read = this.reads.next();
     billing_wallet().then(
       (wallet) => this.apply(read, { wallet, status: "ready" }),
-      () => this.apply(read, { wallet: null, status: "unavailable" }),
+      // A failed read after a good one keeps the last known wallet: a payment open on it stays whole.
+      () => this.apply(read, this.state.wallet ? this.state : { wallet: null, status: "unavailable" }),
     );
   };
 

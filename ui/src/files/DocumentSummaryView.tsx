@@ -10,6 +10,7 @@ import { UNREADABLE_REPLY, error_text } from "../native/error_text";
 import { BackToChatButton } from "./BackToChat";
 import { NoteCapture } from "./NoteCapture";
 import { shown_name } from "./document_phase";
+import { use_busy } from "../kit/use_busy";
 
 export interface DocumentSummaryViewProps {
   projectUuid: string;
@@ -35,6 +36,7 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
   const [document, setDocument] = useState<UploadedDocument | null>(null);
   const [message, setMessage] = useState<string | null>(null);
   const [downloadError, setDownloadError] = useState<string | null>(null);
+  const saving = use_busy();
 
   useEffect(() => {
     let live = true;
@@ -54,15 +56,15 @@ function DocumentReader({ projectUuid, documentCuid, onBack }: DocumentSummaryVi
 
   const name = document ? shown_name(document) : null;
 
-  const download = async () => {
-    if (!name) return;
-    setDownloadError(null);
-    try {
-      await documents_download(projectUuid, documentCuid, name);
-    } catch (failure) {
-      setDownloadError(error_text(failure));
-    }
-  };
+  const download = () =>
+    saving.run(async () => {
+      setDownloadError(null);
+      try {
+        await documents_download(projectUuid, documentCuid, name ?? "");
+      } catch (failure) {
+        setDownloadError(error_text(failure));
+      }
+    });
 
   return (
     <div data-slot="document-reader" className="flex h-full min-h-0 flex-col">

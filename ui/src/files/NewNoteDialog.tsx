@@ -6,7 +6,7 @@ import { Textarea } from "../kit/fields";
 import { note_create } from "../native/command_bindings";
 import { error_text } from "../native/error_text";
 import { note_source_label } from "./note_source";
-import { use_single_flight } from "./use_single_flight";
+import { use_busy } from "../kit/use_busy";
 
 /** What a selection turns into before the user writes the note. */
 export interface NoteDraft {
@@ -31,7 +31,7 @@ export function NewNoteDialog({ draft, onOpenChange }: NewNoteDialogProps) {
   const [shown, setShown] = useState<NoteDraft | null>(null);
   const [text, setText] = useState("");
   const [error, setError] = useState<string | null>(null);
-  const save = use_single_flight();
+  const save = use_busy();
 
   if (draft !== shown) {
     setShown(draft);
@@ -40,7 +40,7 @@ export function NewNoteDialog({ draft, onOpenChange }: NewNoteDialogProps) {
   }
 
   const close_unless_saving = (open: boolean) => {
-    if (!open && save.running()) return;
+    if (!open && save.busy()) return;
     onOpenChange(open);
   };
 
@@ -67,11 +67,11 @@ export function NewNoteDialog({ draft, onOpenChange }: NewNoteDialogProps) {
         <Textarea rows={6} autoFocus value={text} placeholder="Write your note…" onChange={(e) => setText(e.target.value)} />
         {error && <p className="text-sm text-destructive">{error}</p>}
         <DialogFooter>
-          <Button variant="outline" disabled={save.busy} onClick={() => onOpenChange(false)}>
+          <Button variant="outline" disabled={save.busy()} onClick={() => onOpenChange(false)}>
             Cancel
           </Button>
-          <Button disabled={save.busy || text.trim() === ""} onClick={() => void save_note()}>
-            {save.busy && <Spinner />}
+          <Button disabled={save.busy() || text.trim() === ""} onClick={() => void save_note()}>
+            {save.busy() && <Spinner />}
             Save Note
           </Button>
         </DialogFooter>

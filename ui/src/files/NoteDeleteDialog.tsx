@@ -9,7 +9,7 @@ import {
   ConfirmDialogTitle,
 } from "../kit/ConfirmDialog";
 import type { Note } from "../native/records";
-import { use_single_flight } from "./use_single_flight";
+import { use_busy } from "../kit/use_busy";
 
 export interface NoteDeleteDialogProps {
   note: Note | null;
@@ -19,24 +19,24 @@ export interface NoteDeleteDialogProps {
 }
 
 export function NoteDeleteDialog({ note, onClose, onDelete }: NoteDeleteDialogProps) {
-  const deletion = use_single_flight();
+  const deletion = use_busy();
   const delete_note = () =>
     deletion.run(async () => {
       if (note && (await onDelete(note))) onClose();
     });
 
   return (
-    <ConfirmDialog open={note !== null} onOpenChange={(open) => !open && !deletion.running() && onClose()}>
+    <ConfirmDialog open={note !== null} onOpenChange={(open) => !open && !deletion.busy() && onClose()}>
       <ConfirmDialogContent>
         <ConfirmDialogHeader>
           <ConfirmDialogTitle>Delete this note?</ConfirmDialogTitle>
           <ConfirmDialogDescription>This can't be undone.</ConfirmDialogDescription>
         </ConfirmDialogHeader>
         <ConfirmDialogFooter>
-          <ConfirmDialogCancel disabled={deletion.busy}>Keep it</ConfirmDialogCancel>
+          <ConfirmDialogCancel disabled={deletion.busy()}>Keep it</ConfirmDialogCancel>
           {/* A plain button: the confirmation stays open until the removal has ended. */}
-          <Button variant="destructive" disabled={deletion.busy} onClick={() => void delete_note()}>
-            {deletion.busy ? "Deleting…" : "Delete"}
+          <Button variant="destructive" disabled={deletion.busy()} onClick={() => void delete_note()}>
+            {deletion.busy() ? "Deleting…" : "Delete"}
           </Button>
         </ConfirmDialogFooter>
       </ConfirmDialogContent>

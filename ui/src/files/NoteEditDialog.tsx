@@ -4,7 +4,7 @@ import { Button } from "../kit/Button";
 import { Dialog, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
 import { Textarea } from "../kit/fields";
 import type { Note } from "../native/records";
-import { use_single_flight } from "./use_single_flight";
+import { use_busy } from "../kit/use_busy";
 
 export interface NoteEditDialogProps {
   note: Note | null;
@@ -16,7 +16,7 @@ export interface NoteEditDialogProps {
 export function NoteEditDialog({ note, onClose, onSave }: NoteEditDialogProps) {
   const [shown, setShown] = useState<Note | null>(null);
   const [draft, setDraft] = useState("");
-  const save = use_single_flight();
+  const save = use_busy();
 
   if (note !== shown) {
     setShown(note);
@@ -31,18 +31,18 @@ export function NoteEditDialog({ note, onClose, onSave }: NoteEditDialogProps) {
     });
 
   return (
-    <Dialog open={note !== null} onOpenChange={(open) => !open && !save.running() && onClose()}>
+    <Dialog open={note !== null} onOpenChange={(open) => !open && !save.busy() && onClose()}>
       <DialogContent>
         <DialogHeader>
           <DialogTitle>Edit Note</DialogTitle>
         </DialogHeader>
         <Textarea rows={6} autoFocus value={draft} onChange={(e) => setDraft(e.target.value)} />
         <DialogFooter>
-          <Button variant="outline" disabled={save.busy} onClick={onClose}>
+          <Button variant="outline" disabled={save.busy()} onClick={onClose}>
             Cancel
           </Button>
-          <Button disabled={save.busy || draft.trim() === ""} onClick={() => void save_note()}>
-            {save.busy && <Spinner />}
+          <Button disabled={save.busy() || draft.trim() === ""} onClick={() => void save_note()}>
+            {save.busy() && <Spinner />}
             Save
           </Button>
         </DialogFooter>

@@ -16,6 +16,7 @@ import {
 import { LockIcon, PlusIcon, TriangleAlertIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { ReplyOrder } from "../kit/reply_order";
+import { use_busy } from "../kit/use_busy";
 import { use_interval } from "../kit/use_interval";
 import { documents_download, documents_list, documents_remove } from "../native/command_bindings";
 import type { UploadedDocument } from "../native/records";
@@ -27,7 +28,6 @@ import { pick_and_upload_documents, upload_failure_lines } from "./upload_docume
 import { upload_progress_line } from "./upload_progress_line";
 import { listen_upload_progress } from "./upload_tracker";
 import { use_running_uploads } from "./use_running_uploads";
-import { use_single_flight } from "./use_single_flight";
 
 const POLL_MS = 5000;
 
@@ -54,7 +54,8 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
   const [savedPath, setSavedPath] = useState<string | null>(null);
   const [pendingRemoval, setPendingRemoval] = useState<UploadedDocument | null>(null);
   const uploads = use_running_uploads(projectUuid);
-  const add = use_single_flight();
+  const add = use_busy();
+  const downloads = use_busy();
 
   // Once the panel has gone (another project), its state is gone with it and
   // late outcomes change nothing; only the count must not be reported then.
@@ -110,15 +111,16 @@ function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: 
       void load();
     });
 
-  const download = async (doc: UploadedDocument) => {
-    setMessage(null);
-    try {
-      const path = await documents_download(projectUuid, doc.cuid, shown_name(doc));
-      if (typeof path === "string") setSavedPath(path);
-    } catch (failure) {
-      setMessage(error_text(failure));
-    }
-  };
+  const download = (doc: UploadedDocument) =>
+    downloads.run(async () => {
+      setMessage(null);
+      try {
+        const path = await documents_download(projectUuid, doc.cuid, shown_name(doc));
+        if (typeof path === "string") setSavedPath(path);
+      } catch (failure) {
+        setMessage(error_text(failure));
+      }
+    }, doc.cuid);
 
   const remove = async (doc: UploadedDocument) => {
     setPendingRemoval(null);

@@ -1,5 +1,6 @@
 import type { ComponentProps } from "react";
 import { FileTextIcon, MessageSquareIcon, StickyNoteIcon } from "../kit/icons";
+import { own_entry } from "../kit/own_entry";
 
 interface NoteSource {
   label: string;
@@ -14,7 +15,7 @@ const SOURCES: Record<string, NoteSource> = {
 // A source the page does not know is shown as a plain note.
 const UNKNOWN: NoteSource = { label: "Note", Icon: StickyNoteIcon };
 
-const source_of = (source: string | null | undefined) => (source && Object.hasOwn(SOURCES, source) ? SOURCES[source] : UNKNOWN);
+const source_of = (source: string | null | undefined) => own_entry(SOURCES, source) ?? UNKNOWN;
 
 export function note_source_label(source: string | null | undefined): string {
   return source_of(source).label;

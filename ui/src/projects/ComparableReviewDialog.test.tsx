@@ -178,6 +178,34 @@ describe("ComparableReviewDialog", () => {
     expect(button("Run 3 Agents").disabled).toBe(false);
   });
 
+  it.each([
+    { reply: { ok: true }, confirmed: true, short: [] },
+    { reply: { ok: false, agentsShort: 2 }, confirmed: false, short: [2] },
+  ])("closed while starting, $reply is still reported", async ({ reply, confirmed, short }) => {
+    const props = await open(GATE, { projectUuid: "p-1" });
+    fireEvent.click(button("Continue"));
+    fireEvent.click(button("Run 3 Agents"));
+    props.reopen(null);
+    await settle(() => fake.answer("project_run_confirm", reply));
+    expect(vi.mocked(props.onConfirmed).mock.calls).toEqual(confirmed ? [["p-1"]] : []);
+    expect(overage).toEqual(short);
+    expect(props.onOpenChange).not.toHaveBeenCalled();
+  });
+
+  it("a company verified for one report is not added to the next report's set", async () => {
+    const props = await open();
+    fireEvent.change(screen.getByRole("textbox", { name: "Company name" }), { target: { value: "Skagen" } });
+    fireEvent.change(screen.getByRole("textbox", { name: "Website" }), { target: { value: "skagen.example" } });
+    fireEvent.keyDown(screen.getByRole("textbox", { name: "Website" }), { key: "Enter" });
+    props.reopen(null);
+    props.reopen("r-2");
+    await settle(() => fake.answer("project_run_gate", GATE));
+    await settle(() => fake.answer("validate_fan_out_candidate", { ok: true, name: "Skagen", domain: "skagen.example" }));
+    expect(screen.getByText("Add a company")).toBeTruthy();
+    await confirm_set({ ok: true });
+    expect(confirm_args()).toMatchObject({ reportUuid: "r-2", added: null });
+  });
+
   it("opening again starts at the selection with nothing added", async () => {
     const props = await open();
     await add_company("Skagen", "skagen.example", { ok: true, name: "Skagen", domain: "skagen.example" });

@@ -24,7 +24,8 @@ export interface ComparableReviewDialogProps {
   /** The report whose set is reviewed; the dialog is open exactly while it is set. */
   reportUuid: string | null;
   onOpenChange: (open: boolean) => void;
-  onConfirmed: () => void;
+  /** The set was confirmed and its research started, in the project named; called even after the dialog closed. */
+  onConfirmed: (projectUuid: string) => void;
 }
 
 type Step = "select" | "confirm";
@@ -49,6 +50,7 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
     set_exclusions_shown(false);
     set_added([]);
     set_step("select");
+    set_confirming(false);
     project_run_gate(projectUuid, reportUuid).then(
       (reply) => {
         if (!live) return;
@@ -74,18 +76,16 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
     set_error(null);
     try {
       const reply = (await project_run_confirm(projectUuid, reportUuid, kept, added.length > 0 ? added : null)) as RunStart | null;
+      // The service has the outcome whether or not the dialog is still open.
+      const short = reply?.ok === false && send_overage_needed(reply.agentsShort);
+      if (reply?.ok !== false) latest.current.onConfirmed(projectUuid);
       if (!current()) return;
-      if (reply?.ok === false) {
-        if (send_overage_needed(reply.agentsShort)) latest.current.onOpenChange(false);
-        else set_error(NOT_ENOUGH_AGENTS);
-        return;
-      }
-      latest.current.onConfirmed();
+      if (reply?.ok === false && !short) return set_error(NOT_ENOUGH_AGENTS);
       latest.current.onOpenChange(false);
     } catch (failure) {
       if (current()) set_error(error_text(failure));
     } finally {
-      set_confirming(false);
+      if (current()) set_confirming(false);
     }
   }
 
@@ -143,7 +143,7 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
                 projectUuid={projectUuid}
                 reportUuid={reportUuid}
                 added={added}
-                onAdd={(company) => set_added((current) => [...current, company])}
+                onAdd={(company) => latest.current.reportUuid === reportUuid && set_added((current) => [...current, company])}
                 onRemove={(domain) => set_added((current) => current.filter((company) => company.domain !== domain))}
               />
             )}

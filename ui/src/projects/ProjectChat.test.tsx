@@ -409,13 +409,15 @@ describe("the empty chat", () => {
     expect(screen.getByText(new RegExp(`^Open ${word} under Research`))).toBeTruthy();
   });
 
-  it("a removed product returns when the removal fails", async () => {
-    await open_chat({ products: [product("a", "intended", "Deep dive")] });
+  it("a removed product returns to its place when its removal fails; another removed meanwhile stays out", async () => {
+    await open_chat({ products: [product("a", "intended", "Deep dive"), product("b", "intended", "Peers"), product("c", "intended", "Market")] });
     fireEvent.click(screen.getByRole("button", { name: "Remove Deep dive" }));
+    fireEvent.click(screen.getByRole("button", { name: "Remove Peers" }));
     expect(screen.queryByText("Deep dive")).toBeNull();
+    native.answer("project_product_remove", null, (args) => args.cuid === "b");
     native.fail("project_product_remove", "nope");
     await settle();
-    expect(screen.getByText("Deep dive")).toBeTruthy();
+    expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Deep dive", "Market"]);
     expect(native.calls.find((c) => c.name === "project_product_remove")?.args).toEqual({ projectUuid: "p-a", cuid: "a" });
   });
 });

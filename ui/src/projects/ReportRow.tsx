@@ -41,9 +41,8 @@ export interface ReportRowProps {
   /** The companies read for this report: undefined when never read, null when the read failed. */
   companies: Company[] | null | undefined;
   loadingCompanies: boolean;
-  retrying: boolean;
-  copying: string | null;
-  downloading: string | null;
+  /** Whether work is in flight: "r" + cuid a retry, "c" or "d" + work key a copy or download. */
+  busy: (work: string) => boolean;
   actions: RowActions;
 }
 
@@ -92,11 +91,11 @@ export function ReportRow(props: ReportRowProps) {
           {report.name}
         </button>
         <div className="flex shrink-0 items-center gap-0.5" onClick={keep_inside} onKeyDown={keep_inside}>
-          <StatusCellView report={report} retrying={props.retrying} actions={actions} />
+          <StatusCellView report={report} retrying={props.busy("r" + report.cuid)} actions={actions} />
           {is_exportable(report) && (
             <DownloadAsGroup
-              copying={props.copying === key}
-              downloading={props.downloading === key}
+              copying={props.busy("c" + key)}
+              downloading={props.busy("d" + key)}
               onCopy={() => actions.copy(report)}
               onDownload={(format) => actions.download(report, format)}
             />
@@ -157,7 +156,7 @@ function Failed() {
   );
 }
 
-function CompanyList({ report, companies, loadingCompanies, copying, downloading, actions }: ReportRowProps) {
+function CompanyList({ report, companies, loadingCompanies, busy, actions }: ReportRowProps) {
   if (companies === undefined) {
     return loadingCompanies ? (
       <p className="flex items-center gap-1 py-1 pl-8 text-xs text-muted-foreground">
@@ -192,8 +191,8 @@ function CompanyList({ report, companies, loadingCompanies, copying, downloading
             {status === "running" && <Working text="Running" />}
             {openable && report.indexState === "indexed" && (
               <DownloadAsGroup
-                copying={copying === key}
-                downloading={downloading === key}
+                copying={busy("c" + key)}
+                downloading={busy("d" + key)}
                 onCopy={() => actions.copy(report, company)}
                 onDownload={(format) => actions.download(report, format, company)}
               />

@@ -89,6 +89,18 @@ describe("ReportView loading", () => {
     expect(read_cached_report("r1") !== null).toBe(cached && text !== MISSING_TEXT);
   });
 
+  it("an empty answer keeps the cached copy, and with nothing shown keeps Loading… until a later visit reads again", async () => {
+    save_cached_report(finished({ name: "From cache" }));
+    const { native, view } = open_report();
+    await settle(native, null);
+    expect(screen.getByText("From cache")).toBeTruthy();
+    view.rerender(<ReportView projectUuid="p1" reportUuid="r2" onBack={() => {}} onOpenComparable={() => {}} />);
+    await settle(native, null);
+    expect(screen.getByText("Loading…")).toBeTruthy();
+    view.rerender(<ReportView projectUuid="p1" reportUuid="r1" onBack={() => {}} onOpenComparable={() => {}} />);
+    expect(native.pending("project_report")).toBe(1);
+  });
+
   it("a late answer for the previous report is dropped", async () => {
     const { native, view } = open_report();
     view.rerender(<ReportView projectUuid="p1" reportUuid="r2" onBack={() => {}} onOpenComparable={() => {}} />);

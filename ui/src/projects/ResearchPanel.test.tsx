@@ -183,6 +183,17 @@ describe("ResearchPanel rows", () => {
     await tick(6000);
     expect(fake.pending("project_reports")).toBe(1);
   });
+  it("keeps a row's retry busy until its own answer, though another row's answers first", async () => {
+    mount();
+    await answer("project_reports", { items: [report("a", { summaryStatus: "failed" }), report("b", { summaryStatus: "failed" })] });
+    const retry = (name: string) => within(row(name)).getByTitle("The summary could not be written.") as HTMLButtonElement;
+    fireEvent.click(retry("Report a"));
+    fireEvent.click(retry("Report b"));
+    await answer("project_report_summary_retry", null);
+    expect(retry("Report b").disabled).toBe(true);
+    fireEvent.click(retry("Report b"));
+    expect(fake.pending("project_report_summary_retry")).toBe(1);
+  });
 });
 
 describe("ResearchPanel and the open report", () => {

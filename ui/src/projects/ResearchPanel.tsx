@@ -23,6 +23,7 @@ import { safe_file_name } from "../kit/safe_file_name";
 import { Spinner } from "../kit/Spinner";
 import { toast } from "../kit/Toaster";
 import { use_interval } from "../kit/use_interval";
+import { use_busy } from "../kit/use_busy";
 import {
   artifact_download_markdown,
   project_export,
@@ -79,11 +80,9 @@ export function ResearchPanel(props: ResearchPanelProps) {
   const list = use_report_list(projectUuid);
   const { reports, error } = list;
   const companies = use_comparables();
-  const [retrying, set_retrying] = useState<string | null>(null);
+  // Work in flight, one mark each: "r" retry, "c" copy and "d" download of a row or company, "e" export of all.
+  const work = use_busy();
   const [saved_path, set_saved_path] = useState<string | null>(null);
-  const [copying, set_copying] = useState<string | null>(null);
-  const [downloading, set_downloading] = useState<string | null>(null);
-  const [exporting_all, set_exporting_all] = useState(false);
   const [product_statuses, set_product_statuses] = useState<Record<string, string>>({});
   const [catalogue_open, set_catalogue_open] = useState(false);
   const [run_request, set_run_request] = useState<RunRequest | null>(null);
@@ -133,34 +132,31 @@ export function ResearchPanel(props: ResearchPanelProps) {
 
   function status_action(report: ReportListItem, action: StatusAction) {
     if (action === "review") return set_review({ uuid: report.uuid, name: report.name });
-    set_retrying(report.cuid);
     const summary = action === "retry_summary";
-    void run_action(async (asked) => {
+    void work.run(() => run_action(async (asked) => {
       await (summary ? project_report_summary_retry : project_report_index)(asked, report.uuid);
       const marked: Partial<ReportListItem> = summary ? { summaryStatus: "running" } : { indexState: "indexing", indexError: null };
       list.edit((shown) => shown.map((r) => (r.cuid === report.cuid ? { ...r, ...marked } : r)));
-    }).finally(() => set_retrying(null));
+    }), "r" + report.cuid);
   }
 
   function copy(report: ReportListItem, company?: Company) {
-    const key = work_key(report.cuid, company?.itemIndex);
     list.set_error(null);
-    set_copying(key);
-    const text = company
-      ? comparable_markdown(company)
-      : project_report(projectUuid, report.uuid).then((reply) => report_markdown(reply as ReportDetail | null));
-    void run_action(async () => {
-      await copy_text(text);
+    // The clipboard is written within the press, with the text still to come.
+    void work.run(() => run_action(async (asked) => {
+      await copy_text(
+        company
+          ? comparable_markdown(company)
+          : project_report(asked, report.uuid).then((reply) => report_markdown(reply as ReportDetail | null)),
+      );
       toast.success(`${company ? company.name : report.name} content saved to your clipboard.`);
-    }).finally(() => set_copying((current) => (current === key ? null : current)));
+    }), "c" + work_key(report.cuid, company?.itemIndex));
   }
 
   function download(report: ReportListItem, format: DownloadFormat, company?: Company) {
-    const key = work_key(report.cuid, company?.itemIndex);
     list.set_error(null);
     set_saved_path(null);
-    set_downloading(key);
-    void run_action(async (asked) => {
+    void work.run(() => run_action(async (asked) => {
       let path: unknown;
       if (format !== "md") {
         path = await project_report_export(asked, report.uuid, format, company ? company.itemIndex : null);
@@ -171,17 +167,16 @@ export function ResearchPanel(props: ResearchPanelProps) {
         path = await artifact_download_markdown(report_markdown(reply), safe_file_name(reply?.name ?? "", "md"));
       }
       if (typeof path === "string") set_saved_path(path);
-    }).finally(() => set_downloading((current) => (current === key ? null : current)));
+    }), "d" + work_key(report.cuid, company?.itemIndex));
   }
 
   function export_all(format: "docx" | "pdf") {
     list.set_error(null);
     set_saved_path(null);
-    set_exporting_all(true);
-    void run_action(async (asked) => {
+    void work.run(() => run_action(async (asked) => {
       const path = await project_export(asked, format);
       if (typeof path === "string") set_saved_path(path);
-    }).finally(() => set_exporting_all(false));
+    }), "e");
   }
 
   function confirm_removal(report: ReportListItem) {
@@ -243,16 +238,16 @@ export function ResearchPanel(props: ResearchPanelProps) {
     open_company: (report, company) => latest.current.onOpenComparable(report, company.name),
   };
 
-  const started = () => {
-    list.reload();
-    send_research_started(projectUuid);
+  const started = (uuid: string) => {
+    if (uuid === latest.current.projectUuid) list.reload();
+    send_research_started(uuid);
   };
 
   return (
     <section data-slot="research-panel" className="flex h-full min-h-0 flex-col gap-2 overflow-y-auto p-3">
       <header className="flex items-center gap-2">
         <h2 className="flex-1 text-sm font-semibold">Research</h2>
-        {reports !== null && reports.length > 0 && <ExportAllMenu busy={exporting_all} onExport={export_all} />}
+        {reports !== null && reports.length > 0 && <ExportAllMenu busy={work.busy("e")} onExport={export_all} />}
         <Button variant="outline" size="xs" onClick={open_catalogue}>
           <PlusIcon />
           Add
@@ -274,9 +269,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
               expanded={expanded === report.cuid}
               companies={companies.entries[report.cuid]}
               loadingCompanies={companies.loading === report.cuid}
-              retrying={retrying === report.cuid}
-              copying={copying}
-              downloading={downloading}
+              busy={work.busy}
               actions={actions}
             />
           ))}
@@ -306,10 +299,7 @@ export function ResearchPanel(props: ResearchPanelProps) {
         productName={review?.name ?? ""}
         reportUuid={review?.uuid ?? null}
         onOpenChange={(open) => !open && set_review(null)}
-        onConfirmed={() => {
-          set_review(null);
-          started();
-        }}
+        onConfirmed={started}
       />
       <RemovalConfirmation
         open={pending_removal !== null}

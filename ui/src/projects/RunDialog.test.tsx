@@ -211,6 +211,27 @@ describe("RunDialog start", () => {
     expect(start_button().disabled).toBe(false);
   });
 
+  it.each([
+    { outcome: "a started set", reply: { ok: true, products: [{ sku: "company-deep-dive", status: "running", reportUuid: "r-9" }] }, started: [[PROJECT]], short: [] },
+    { outcome: "a short wallet", reply: { ok: false, agentsShort: 2 }, started: [], short: [2] },
+    { outcome: "a failure", reply: null, started: [], short: [] },
+  ])("$outcome of a start walked away from is reported, and leaves the next product's dialog alone", async ({ reply, started, short }) => {
+    const { p, rerender } = await open_with(GATED);
+    fireEvent.click(start_button());
+    await answer("project_product_add", {});
+    rerender({ sku: null });
+    rerender({ sku: "market-map", productName: "Market map" });
+    await answer("project_run_preflight", { ...PLAIN, fields: [field("focus")] });
+    await (reply ? answer("project_run", reply) : fail("project_run", "boom"));
+    expect(vi.mocked(p.onStarted).mock.calls).toEqual(started);
+    expect(overage).toEqual(short);
+    expect(p.onOpenChange).not.toHaveBeenCalled();
+    expect(screen.getByText("Run Market map?")).toBeTruthy();
+    expect(screen.queryByText("boom")).toBeNull();
+    expect(start_button().textContent).toBe("Run Agent");
+    expect(fake.names()).not.toContain("project_reports");
+  });
+
   it("a gated start without a report closes like a plain run", async () => {
     const { p } = await open_with(GATED);
     await start_and_answer_run({ ok: true, products: [{ sku: "company-deep-dive", status: "queued", reportUuid: "r" }] });

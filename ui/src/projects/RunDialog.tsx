@@ -37,7 +37,8 @@ export interface RunDialogProps {
   /** Answers to start with, read when a new product or project opens. */
   initialAnswers?: Record<string, string>;
   onOpenChange: (open: boolean) => void;
-  onStarted: () => void;
+  /** A run started, in the project named; called even when the dialog has moved on since. */
+  onStarted: (projectUuid: string) => void;
   onGateReady: (reportUuid: string) => void;
 }
 
@@ -58,26 +59,24 @@ export function RunDialog(props: RunDialogProps) {
   const [gate, set_gate] = useState<GateWatch | null>(null);
   const latest = useRef(props);
   latest.current = props;
-  // Counts project changes: a start's outcome is dropped once the project changed.
-  const project_epoch = useRef(0);
+  // Counts openings of a product and project changes: a start shows its outcome
+  // in the dialog only while the opening it began in lasts.
+  const opening = useRef(0);
   const seen_project = useRef(projectUuid);
 
   useEffect(() => {
-    if (seen_project.current === projectUuid) return;
+    const moved = seen_project.current !== projectUuid;
     seen_project.current = projectUuid;
-    project_epoch.current += 1;
+    // Closing keeps a wait for a set going; another product or project starts afresh.
+    if (sku === null && !moved) return;
+    opening.current += 1;
     set_gate(null);
     set_starting(false);
     set_error(null);
-  }, [projectUuid]);
-
-  useEffect(() => {
     if (sku === null) return;
     let live = true;
     set_preflight(null);
     set_answers({ ...(latest.current.initialAnswers ?? {}) });
-    set_error(null);
-    set_gate(null);
     project_run_preflight(projectUuid, sku).then(
       (reply) => {
         if (!live) return;
@@ -137,20 +136,19 @@ export function RunDialog(props: RunDialogProps) {
 
   async function start() {
     if (sku === null || !can_start) return;
-    const epoch = project_epoch.current;
-    const current = () => project_epoch.current === epoch;
+    const epoch = opening.current;
+    const current = () => opening.current === epoch;
     set_starting(true);
     set_error(null);
     try {
       await project_product_add(projectUuid, sku, prefill_of(answers));
       const reply = (await project_run(projectUuid, sku)) as RunStart | null;
+      // The service has the outcome whether or not the user waited for it.
+      const short = reply?.ok === false && send_overage_needed(reply.agentsShort);
+      if (reply?.ok !== false) latest.current.onStarted(projectUuid);
       if (!current()) return;
-      if (reply?.ok === false) {
-        if (send_overage_needed(reply.agentsShort)) latest.current.onOpenChange(false);
-        else set_error(NOT_ENOUGH_AGENTS);
-        return;
-      }
-      latest.current.onStarted();
+      if (short) return latest.current.onOpenChange(false);
+      if (reply?.ok === false) return set_error(NOT_ENOUGH_AGENTS);
       const report = started_report_uuid(reply, sku);
       if (gated && report !== null) set_gate({ projectUuid, reportUuid: report });
       else latest.current.onOpenChange(false);

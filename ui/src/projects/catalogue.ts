@@ -2,6 +2,7 @@
 // stands on the project, its stages, and the filter.
 import { normalize_stages } from "../native/command_bindings";
 import type { CatalogueProduct, CatalogueStage } from "../native/records";
+import { own_entry } from "../kit/own_entry";
 
 export interface CatalogueGroup {
   type: string;
@@ -40,7 +41,7 @@ const STATUS_LABELS: Record<string, string> = {
 /** The badge of a product already on the project; null when it is not. */
 export function project_status_label(status: string | null | undefined): string | null {
   if (!status) return null;
-  return STATUS_LABELS[status] ?? "On this project";
+  return own_entry(STATUS_LABELS, status) ?? "On this project";
 }
 
 export function product_stages(product: CatalogueProduct): CatalogueStage[] {

@@ -1,6 +1,7 @@
 // How a project reads in the list, the pinned cards and the details drawer.
 import { greatest_text_first } from "./text_order";
 import type { ProjectEntity, ProjectListItem, ProjectVectorStore } from "../native/records";
+import { own_entry } from "../kit/own_entry";
 
 const LISTING_STATUS_LABELS: Record<string, string> = {
   subsidiary: "A subsidiary of another company",
@@ -14,7 +15,7 @@ export function listing_label(entity: ProjectEntity | null | undefined): string 
   if (listing?.status === "public") {
     return listing.exchangeMic ? `Publicly listed on ${listing.exchangeMic}` : "Publicly listed";
   }
-  const by_status = listing?.status != null ? LISTING_STATUS_LABELS[listing.status] : undefined;
+  const by_status = own_entry(LISTING_STATUS_LABELS, listing?.status);
   if (by_status !== undefined) return by_status;
   if (entity.isPublicFiler === true) return "Publicly listed";
   if (entity.isPublicFiler === false) return "Privately held";
@@ -31,7 +32,7 @@ const SEARCH_INDEX_LABELS: Record<string, string> = {
 export function search_index_label(store: ProjectVectorStore | null | undefined): string | null {
   if (!store) return null;
   if (store.desiredState === "absent") return "Being removed";
-  return (store.status != null ? SEARCH_INDEX_LABELS[store.status] : undefined) ?? "Queued";
+  return own_entry(SEARCH_INDEX_LABELS, store.status) ?? "Queued";
 }
 
 /** Newest first by the creation time's text (code units); no time counts as "" and comes last. */

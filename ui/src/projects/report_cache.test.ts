@@ -216,6 +216,9 @@ describe("reading, forgetting and clearing", () => {
   it.each([
     { stored: undefined, read: null },
     { stored: "oops", read: null },
+    { stored: "null", read: null },
+    { stored: '{"uuid":"a"}', read: null },
+    { stored: '"a"', read: null },
     { stored: "[]", read: [] },
   ])("a report list stored as $stored reads as $read", ({ stored, read }) => {
     if (stored !== undefined) localStorage.setItem("vaxel.reports.p1", stored);

@@ -161,11 +161,11 @@ export function forget_cached_report(reportUuid: string): void {
   write_report_index(read_report_index().filter((e) => e.key !== key));
 }
 
-/** The project's report list as last received, or null when missing or unparsable. */
+/** The project's report list as last received, or null when missing, unparsable or not a list. */
 export function read_cached_report_list(projectUuid: string): ReportListItem[] | null {
   try {
-    const text = localStorage.getItem(list_key(projectUuid));
-    return text === null ? null : (JSON.parse(text) as ReportListItem[]);
+    const list: unknown = JSON.parse(localStorage.getItem(list_key(projectUuid)) ?? "null");
+    return Array.isArray(list) ? list : null;
   } catch {
     return null;
   }

@@ -1,5 +1,6 @@
 // How the run dialog presents a product's entry fields: label, example text,
 // one line or several, and the description of an optional field.
+import { own_entry } from "../kit/own_entry";
 
 const FIELD_LABELS: Record<string, string> = {
   business: "Company",
@@ -32,14 +33,14 @@ export const single_line_fields: ReadonlySet<string> = new Set([
 
 /** "registrationNumber" reads "Registration Number", "home_country" reads "Home country". */
 export function field_label(name: string): string {
-  const known = FIELD_LABELS[name];
+  const known = own_entry(FIELD_LABELS, name);
   if (known !== undefined) return known;
   const spaced = name.replace(/_/g, " ").replace(/([a-z])([A-Z])/g, "$1 $2");
   return spaced.charAt(0).toUpperCase() + spaced.slice(1);
 }
 
 export function field_placeholder(name: string): string {
-  return FIELD_PLACEHOLDERS[name] ?? "";
+  return own_entry(FIELD_PLACEHOLDERS, name) ?? "";
 }
 
 // "Optional" as a whole word at the start, one ".", "," or ":" right after it,

@@ -68,14 +68,15 @@ export function use_project_research(projectUuid: string | null) {
   const remove = useCallback(
     async (product: ProjectProduct) => {
       if (!projectUuid) return;
-      const before = products;
+      const at = products.indexOf(product);
       set_removing(product.cuid);
-      set_products(before.filter((p) => p.cuid !== product.cuid));
+      set_products((shown) => shown.filter((p) => p.cuid !== product.cuid));
       try {
         await project_product_remove(projectUuid, product.cuid);
       } catch (error) {
         console.warn("[chat]", error);
-        if (is_current(projectUuid)) set_products(before);
+        // Only the failed one comes back: another removal meanwhile stands.
+        if (is_current(projectUuid)) set_products((shown) => shown.toSpliced(at, 0, product));
       } finally {
         if (is_current(projectUuid)) set_removing(null);
       }

@@ -34,6 +34,13 @@ export function use_report_reading(
   const [error, setError] = useState<string | null>(null);
   const view = useRef({ live: false });
 
+  // An empty answer (no content) keeps what is shown: the next read asks again.
+  const take = (current: { live: boolean }, reply: ReportDetail | null, cache: boolean) => {
+    if (!current.live || !reply) return;
+    setReport(reply);
+    if (cache) save_cached_report(reply);
+  };
+
   useEffect(() => {
     const current = { live: true };
     view.current = current;
@@ -41,11 +48,7 @@ export function use_report_reading(
     setReport(cached);
     setError(null);
     project_report(projectUuid, reportUuid).then(
-      (reply) => {
-        if (!current.live) return;
-        setReport(reply);
-        save_cached_report(reply);
-      },
+      (reply) => take(current, reply, true),
       (failure: unknown) => {
         if (!current.live) return;
         const text = error_text(failure);
@@ -66,11 +69,7 @@ export function use_report_reading(
   const poll = () => {
     const current = view.current;
     project_report(projectUuid, reportUuid).then(
-      (reply) => {
-        if (!current.live) return;
-        setReport(reply);
-        if (cachePolls) save_cached_report(reply);
-      },
+      (reply) => take(current, reply, cachePolls),
       () => {},
     );
   };
