@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev brotli libsodium-dev minisign
   libsecret-1-dev gnome-keyring libsecret-tools libidn2-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  dbus dbus-x11 python3 python3-gi gir1.2-glib-2.0 clang libclang-rt-14-dev clang-tidy-16 iproute2
+  dbus dbus-x11 python3 python3-gi gir1.2-glib-2.0 clang libclang-rt-14-dev clang-tidy-16 iproute2 nginx
   g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 

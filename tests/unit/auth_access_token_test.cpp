@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "auth/access_token.hpp"
@@ -182,6 +184,27 @@ TEST_F(AccessTokenTest, a_refresh_while_the_network_is_down_ends_the_session) {
     EXPECT_FALSE(app->stored_secret());
     ASSERT_EQ(app->events().size(), 1u);
     EXPECT_EQ(app->events()[0].second, R"("Your session expired — sign in again.")");
+}
+
+// Quitting stops every request of the process for good, so the case runs in a
+// child process of its own.
+TEST_F(AccessTokenTest, quitting_during_a_refresh_keeps_the_tokens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const StoredTokens old = sign_in(0);
+            server.script("POST", "/oauth/token", {.body = R"({"access_token":"late"})", .delay = std::chrono::seconds(5)});
+            std::thread quit([&] {
+                if (token_request_arrived()) net::stop_all_requests();
+            });
+            auto token = get_access_token(*app);
+            quit.join();
+            const bool kept = !token && app->stored_secret() == serialize_stored_tokens(old) &&
+                              app->auth_state().tokens.value && app->events().empty();
+            std::fprintf(stderr, "%s; events: %zu\n", token ? "a token" : token.error().c_str(), app->events().size());
+            std::_Exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(AccessTokenTest, a_refresh_that_cannot_be_saved_keeps_the_new_tokens_in_memory) {
