@@ -103,8 +103,9 @@ Result<std::string> refresh(AppHandle& app, const AuthConfig& config) {
                                       {{"grant_type", "refresh_token"},
                                        {"refresh_token", *tokens->refresh_token},
                                        {"client_id", config.client_id}});
-    if (!renewed && renewed.error().cancelled) return fail(fmt::format("token refresh failed ({})", renewed.error().text));
     if (!renewed) {
+        // Stopped, not answered: the tokens stay for the next start.
+        if (renewed.error().cancelled) return fail(fmt::format("token refresh failed ({})", renewed.error().text));
         expire_session(app, expired_text, session);
         return fail(fmt::format("token refresh failed ({}) — sign in again", renewed.error().text));
     }

@@ -209,9 +209,9 @@ protected:
 
     standin::Server server_{standin::Server::Options{.tls = false, .fast = true}};
     std::optional<FrontEnd> front_;
-    std::unique_ptr<HeadlessApp> app_;
     std::mutex mutex_;
     std::vector<Event> events_;
+    std::unique_ptr<HeadlessApp> app_;  // last: its tasks may still send events while it closes
 };
 
 TEST_F(Http2FrontEnd, answers_in_http2) {
