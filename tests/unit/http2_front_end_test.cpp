@@ -111,6 +111,7 @@ public:
             << "    location / {\n"
             << "      proxy_pass http://127.0.0.1:" << upstream_port << ";\n"
             << "      proxy_http_version 1.1;\n"
+            << "      proxy_set_header Connection \"\";\n"
             << "      proxy_buffering off;\n"
             << "      proxy_request_buffering off;\n"
             << "    }\n"
