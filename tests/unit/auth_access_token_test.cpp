@@ -16,6 +16,7 @@
 #include "build_settings.hpp"
 #include "net/build_service_settings.hpp"
 #include "net/http_client.hpp"
+#include "one_shot_tls_server.hpp"
 #include "platform/clock.hpp"
 #include "platform/credential_store.hpp"
 #include "standin/standin.hpp"
@@ -311,6 +312,20 @@ TEST(TokenRequest, a_missing_lifetime_counts_as_an_hour) {
     tokens = request_tokens(app, auth_config(s), {{"grant_type", "refresh_token"}});
     ASSERT_TRUE(tokens.has_value());
     EXPECT_EQ(tokens->expires_at, 18446744073709551615ull);
+}
+
+TEST(TokenRequest, an_error_answer_cut_without_the_close_down_keeps_its_status_and_body) {
+    testing::OneShotTlsServer server(
+        "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+        R"({"error":"invalid_grant"})",
+        false);
+    ServiceSettings s;
+    s.identity_base = server.base_url();
+    s.extra_ca_pem = build_service_settings().extra_ca_pem;
+    FakeApp app(s);
+    auto tokens = request_tokens(app, auth_config(s), {{"grant_type", "refresh_token"}});
+    ASSERT_FALSE(tokens.has_value());
+    EXPECT_EQ(tokens.error(), R"(token endpoint returned 400 Bad Request: {"error":"invalid_grant"})");
 }
 
 }  // namespace
