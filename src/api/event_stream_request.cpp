@@ -64,8 +64,7 @@ Result<Json> run_event_stream(AppHandle& app, const EventStreamParams& params, J
     auto outcome = net::http_stream(request, handlers);
     if (!outcome) return fail("request failed: " + net::error_chain_text(outcome.error()));
     if (error_status) {
-        // A body that could not be read counts as an empty text.
-        if (outcome->body_error) error_body.clear();
+        // As much of the body as arrived, even when the rest broke off.
         return fail(event_stream_status_error(params, net::http_status_text(*error_status), error_body));
     }
     if (failed) return fail(std::move(*failed));

@@ -83,11 +83,13 @@ auto api_request(AppHandle& app, Verb verb, std::string_view path, const std::op
     if (outcome->status == 204) return Reader::null();
 
     const std::string parse_failed = "response parse failed: " + net::http_error_text(net::body_error());
-    if (outcome->body_error || outcome->stopped) return fail(parse_failed);
+    const bool success = outcome->status >= 200 && outcome->status <= 299;
+    // An error answer keeps its status with as much of its body as arrived.
+    if ((outcome->body_error && success) || outcome->stopped) return fail(parse_failed);
     auto value = Reader::read(answer);
     if (!value) return fail(parse_failed);
 
-    if (outcome->status >= 200 && outcome->status <= 299) return std::move(*value);
+    if (success) return std::move(*value);
     return fail(fmt::format("{} returned {}: {}", path, net::http_status_text(outcome->status), Reader::text(*value)));
 }
 

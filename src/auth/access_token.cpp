@@ -42,6 +42,48 @@ CurrentTokens current_tokens(AppHandle& app) {
     return {slot.value ? slot.value : load_stored_tokens(app), slot.session};
 }
 
+// A token request that failed; `cancelled` when it was stopped (the program
+// is quitting) rather than answered, which says nothing about the tokens sent.
+struct TokenFailure {
+    std::string text;
+    bool cancelled = false;
+};
+
+std::expected<StoredTokens, TokenFailure> send_token_request(AppHandle& app, const AuthConfig& config,
+                                                             const net::FormPairs& form) {
+    net::HttpRequest request;
+    request.method = "POST";
+    request.url = config.token_url;
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = net::form_urlencode(form);
+    request.timeout = token_request_timeout;
+    request.extra_root_pem = app.settings().extra_ca_pem;
+    net::secure_redirects(request, app.settings().allow_loopback_http);
+
+    auto answer = net::http_send(request);
+    if (!answer) {
+        return std::unexpected(TokenFailure{"token request failed: " + net::http_error_text(answer.error()),
+                                            answer.error().cancelled});
+    }
+    const bool cancelled = answer->body_error && answer->body_error->cancelled;
+    if (answer->status < 200 || answer->status > 299) {
+        // The body as text, exactly as received, as much of it as arrived.
+        return std::unexpected(TokenFailure{fmt::format("token endpoint returned {}: {}",
+                                                        net::http_status_text(answer->status), utf8_lossy(answer->body)),
+                                            cancelled});
+    }
+    const std::string parse_failed = "token response parse failed: " + net::http_error_text(net::body_error());
+    if (answer->body_error) return std::unexpected(TokenFailure{parse_failed, cancelled});
+    auto response = deserialize_token_response(answer->body);
+    if (!response) return std::unexpected(TokenFailure{parse_failed});
+
+    return StoredTokens{
+        .access_token = std::move(response->access_token),
+        .refresh_token = std::move(response->refresh_token),
+        .expires_at = saturating_add(unix_now(app), response->expires_in.value_or(3600)),
+    };
+}
+
 bool refresh_due(const StoredTokens& tokens, std::uint64_t now) {
     return tokens.expires_at <= saturating_add(now, refresh_margin_seconds);
 }
@@ -57,13 +99,15 @@ Result<std::string> refresh(AppHandle& app, const AuthConfig& config) {
         expire_session(app, cannot_renew_text, session);
         return fail(std::string(cannot_renew_text));
     }
-    auto renewed = request_tokens(app, config,
-                                  {{"grant_type", "refresh_token"},
-                                   {"refresh_token", *tokens->refresh_token},
-                                   {"client_id", config.client_id}});
+    auto renewed = send_token_request(app, config,
+                                      {{"grant_type", "refresh_token"},
+                                       {"refresh_token", *tokens->refresh_token},
+                                       {"client_id", config.client_id}});
     if (!renewed) {
+        // Stopped, not answered: the tokens stay for the next start.
+        if (renewed.error().cancelled) return fail(fmt::format("token refresh failed ({})", renewed.error().text));
         expire_session(app, expired_text, session);
-        return fail(fmt::format("token refresh failed ({}) — sign in again", renewed.error()));
+        return fail(fmt::format("token refresh failed ({}) — sign in again", renewed.error().text));
     }
     if (!renewed->refresh_token) renewed->refresh_token = tokens->refresh_token;
 
@@ -91,32 +135,9 @@ std::uint64_t unix_now(AppHandle& app) {
 }
 
 Result<StoredTokens> request_tokens(AppHandle& app, const AuthConfig& config, const net::FormPairs& form) {
-    net::HttpRequest request;
-    request.method = "POST";
-    request.url = config.token_url;
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-    request.body = net::form_urlencode(form);
-    request.timeout = token_request_timeout;
-    request.extra_root_pem = app.settings().extra_ca_pem;
-    net::secure_redirects(request, app.settings().allow_loopback_http);
-
-    auto answer = net::http_send(request);
-    if (!answer) return fail("token request failed: " + net::http_error_text(answer.error()));
-    if (answer->status < 200 || answer->status > 299) {
-        // The body as text, exactly as received; one that could not be read whole counts as empty.
-        std::string body = answer->body_error ? std::string() : utf8_lossy(answer->body);
-        return fail(fmt::format("token endpoint returned {}: {}", net::http_status_text(answer->status), body));
-    }
-    const std::string parse_failed = "token response parse failed: " + net::http_error_text(net::body_error());
-    if (answer->body_error) return fail(parse_failed);
-    auto response = deserialize_token_response(answer->body);
-    if (!response) return fail(parse_failed);
-
-    return StoredTokens{
-        .access_token = std::move(response->access_token),
-        .refresh_token = std::move(response->refresh_token),
-        .expires_at = saturating_add(unix_now(app), response->expires_in.value_or(3600)),
-    };
+    auto tokens = send_token_request(app, config, form);
+    if (!tokens) return fail(std::move(tokens.error().text));
+    return std::move(*tokens);
 }
 
 Result<std::string> get_access_token(AppHandle& app) {

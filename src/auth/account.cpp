@@ -24,6 +24,8 @@ struct JsonAnswer {
 
 enum class ReadFailure { Send, Parse };
 
+bool is_success(int status) { return status >= 200 && status <= 299; }
+
 std::expected<JsonAnswer, std::pair<ReadFailure, net::HttpError>> get_json(AppHandle& app, const std::string& url,
                                                                           const std::string& token) {
     net::HttpRequest request;
@@ -34,13 +36,13 @@ std::expected<JsonAnswer, std::pair<ReadFailure, net::HttpError>> get_json(AppHa
     net::secure_redirects(request, app.settings().allow_loopback_http);
     auto answer = net::http_send(request);
     if (!answer) return std::unexpected(std::pair{ReadFailure::Send, answer.error()});
-    if (answer->body_error) return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
+    // An error answer keeps its status with as much of its body as arrived.
+    if (answer->body_error && is_success(answer->status))
+        return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
     std::optional<Json> value = parse_json(answer->body);
     if (!value) return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
     return JsonAnswer{answer->status, std::move(*value)};
 }
-
-bool is_success(int status) { return status >= 200 && status <= 299; }
 
 // The member's trimmed text when it is a string that is not blank.
 std::optional<std::string> counted(const Json& object, const char* key) {

@@ -8,6 +8,13 @@
 namespace vaxel {
 namespace {
 
+// A text may begin with one UTF-8 byte order mark, which is no part of its value.
+std::string_view without_byte_order_mark(std::string_view text) {
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    if (text.starts_with(mark)) text.remove_prefix(mark.size());
+    return text;
+}
+
 // Buffers kept between parses by each thread, released after a large text.
 constexpr std::size_t kept_capacity = 1 << 20;
 // simdjson counts the document itself as one level.
@@ -90,6 +97,7 @@ simdjson::dom::parser& thread_parser() {
 }  // namespace
 
 JsonRead read_json_document(std::string_view text, const std::function<bool(const simdjson::dom::element&)>& use) {
+    text = without_byte_order_mark(text);
     simdjson::dom::parser& parser = thread_parser();
     if (parser.max_depth() != simdjson_depth) reset(parser);
     if (parser.max_depth() != simdjson_depth) return JsonRead::Malformed;
@@ -112,7 +120,7 @@ std::optional<Json> parse_json(std::string_view text) {
         return !too_deep;
     });
     if (read == JsonRead::Read) return value;
-    if (read == JsonRead::LargeNumber) return parse_with_nlohmann(text);
+    if (read == JsonRead::LargeNumber) return parse_with_nlohmann(without_byte_order_mark(text));
     return std::nullopt;
 }
 

@@ -20,7 +20,7 @@ namespace vaxel {
 constexpr std::size_t max_json_depth = 512;
 
 // One JSON value with only white space after it, nested at most max_json_depth
-// levels; none otherwise.
+// levels; none otherwise. One UTF-8 byte order mark before it is skipped.
 std::optional<Json> parse_json(std::string_view text);
 
 // How read_json_document ended.

@@ -93,6 +93,31 @@ std::expected<std::string, HttpError> checked_url(const std::string& input) {
     return normalised;
 }
 
+// Where libcurl goes when it follows `location` from `base`.
+struct RedirectTarget {
+    std::string url;
+    std::string scheme;
+    std::string host;
+};
+
+std::optional<RedirectTarget> redirect_target(const std::string& base, std::string_view location) {
+    UrlPtr url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    // The flags libcurl itself resolves a Location with.
+    const std::string target(location);
+    if (curl_url_set(url.get(), CURLUPART_URL, target.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+        return std::nullopt;
+    RedirectTarget out;
+    for (auto [part, text] : {std::pair{CURLUPART_URL, &out.url}, {CURLUPART_SCHEME, &out.scheme}, {CURLUPART_HOST, &out.host}}) {
+        char* raw = nullptr;
+        const CURLUcode rc = curl_url_get(url.get(), part, &raw, 0);
+        CurlText held(raw);
+        if (rc != CURLUE_OK) return std::nullopt;
+        *text = held.get();
+    }
+    return out;
+}
+
 // Ends every exchange when the program quits (stop_all_requests).
 std::stop_source& quitting() {
     static std::stop_source source;
@@ -140,17 +165,16 @@ struct Exchange {
         return find_header(reading_headers, "location").has_value();
     }
 
-    // Checks the target of a redirect about to be followed; false refuses it.
+    // Checks the target of a redirect about to be followed, read as libcurl
+    // will read it; false refuses it.
     bool accept_redirect() {
-        auto base = parse_url(current_url);
-        if (!base) return true;  // libcurl's own checks apply
-        auto target = parse_url(*find_header(reading_headers, "location"), &*base);
-        if (!target) return true;
-        if (request.http_redirects_loopback_only && target->scheme == "http" && !is_loopback_host(target->hostname())) {
+        auto target = redirect_target(current_url, *find_header(reading_headers, "location"));
+        if (!target) return true;  // libcurl refuses it itself
+        if (request.http_redirects_loopback_only && target->scheme == "http" && !is_loopback_host(target->host)) {
             redirect_refused = true;
             return false;
         }
-        current_url = target->href();
+        current_url = std::move(target->url);
         return true;
     }
 };
@@ -284,8 +308,12 @@ CURLcode use_trust_store(CURL*, void* ssl_ctx, void* exchange) {
     return CURLE_OK;
 }
 
-// Whether the answer's body runs until the connection ends (no length, not chunked).
-bool body_ends_with_connection(int status, const HttpHeaders& headers, const std::string& method) {
+// Whether the answer's body runs until the connection ends: HTTP/1.x without
+// a length and not chunked. HTTP/2 and later frame every answer's end themselves.
+bool body_ends_with_connection(CURL* h, int status, const HttpHeaders& headers, const std::string& method) {
+    long version = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_VERSION, &version);
+    if (version != CURL_HTTP_VERSION_1_0 && version != CURL_HTTP_VERSION_1_1) return false;
     if (method == "HEAD" || status == 204 || status == 304 || (status >= 100 && status < 200)) return false;
     if (find_header(headers, "content-length")) return false;
     auto encoding = find_header(headers, "transfer-encoding");
@@ -331,13 +359,15 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
         return std::unexpected(error);
     }
 
+    // What libcurl's callbacks write into outlives the handles: closing a
+    // cached connection still reads the server's close-down.
+    Exchange ex{request, handlers};
+    ex.current_url = *url;
+    char error_text[CURL_ERROR_SIZE] = {};
     EasyPtr easy(curl_easy_init());
     MultiPtr multi(curl_multi_init());
     if (!easy || !multi) return fail_before_head(HttpError::Kind::Builder, {"out of memory"});
     CURL* h = easy.get();
-    Exchange ex{request, handlers};
-    ex.current_url = *url;
-    char error_text[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_URL, url->c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -466,7 +496,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
             error.timed_out = timed_out;
             outcome.body_error.emplace(std::move(error));
         } else if (result == CURLE_OK && !outcome.stopped && ex.current_url.starts_with("https:") && !ex.tls_closed_down &&
-                   body_ends_with_connection(outcome.status, outcome.headers, method)) {
+                   body_ends_with_connection(h, outcome.status, outcome.headers, method)) {
             outcome.body_error.emplace(body_error({"the connection ended without the server's TLS close-down"}));
         }
         return outcome;

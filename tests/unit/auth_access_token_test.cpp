@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "auth/access_token.hpp"
@@ -14,6 +16,7 @@
 #include "build_settings.hpp"
 #include "net/build_service_settings.hpp"
 #include "net/http_client.hpp"
+#include "one_shot_tls_server.hpp"
 #include "platform/clock.hpp"
 #include "platform/credential_store.hpp"
 #include "standin/standin.hpp"
@@ -184,6 +187,27 @@ TEST_F(AccessTokenTest, a_refresh_while_the_network_is_down_ends_the_session) {
     EXPECT_EQ(app->events()[0].second, R"("Your session expired — sign in again.")");
 }
 
+// Quitting stops every request of the process for good, so the case runs in a
+// child process of its own.
+TEST_F(AccessTokenTest, quitting_during_a_refresh_keeps_the_tokens) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const StoredTokens old = sign_in(0);
+            server.script("POST", "/oauth/token", {.body = R"({"access_token":"late"})", .delay = std::chrono::seconds(5)});
+            std::thread quit([&] {
+                if (token_request_arrived()) net::stop_all_requests();
+            });
+            auto token = get_access_token(*app);
+            quit.join();
+            const bool kept = !token && app->stored_secret() == serialize_stored_tokens(old) &&
+                              app->auth_state().tokens.value && app->events().empty();
+            std::fprintf(stderr, "%s; events: %zu\n", token ? "a token" : token.error().c_str(), app->events().size());
+            std::_Exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(AccessTokenTest, a_refresh_that_cannot_be_saved_keeps_the_new_tokens_in_memory) {
     // The provider accepts each refresh token once: forgetting the renewed set
     // would send a spent token next time and end the session.
@@ -288,6 +312,20 @@ TEST(TokenRequest, a_missing_lifetime_counts_as_an_hour) {
     tokens = request_tokens(app, auth_config(s), {{"grant_type", "refresh_token"}});
     ASSERT_TRUE(tokens.has_value());
     EXPECT_EQ(tokens->expires_at, 18446744073709551615ull);
+}
+
+TEST(TokenRequest, an_error_answer_cut_without_the_close_down_keeps_its_status_and_body) {
+    testing::OneShotTlsServer server(
+        "HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+        R"({"error":"invalid_grant"})",
+        false);
+    ServiceSettings s;
+    s.identity_base = server.base_url();
+    s.extra_ca_pem = build_service_settings().extra_ca_pem;
+    FakeApp app(s);
+    auto tokens = request_tokens(app, auth_config(s), {{"grant_type", "refresh_token"}});
+    ASSERT_FALSE(tokens.has_value());
+    EXPECT_EQ(tokens.error(), R"(token endpoint returned 400 Bad Request: {"error":"invalid_grant"})");
 }
 
 }  // namespace

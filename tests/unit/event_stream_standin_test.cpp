@@ -241,6 +241,15 @@ TEST_F(StreamCommands, status_errors_follow_each_commands_form) {
     EXPECT_TRUE(events().empty());
 }
 
+TEST_F(StreamCommands, an_error_answer_that_breaks_off_keeps_what_arrived) {
+    server_.script_stream("POST", "/v1/entities/resolve",
+                          {.status = 502, .content_type = "text/plain", .chunks = {chunk("upstream ")},
+                           .then = standin::ScriptedStream::Then::cut});
+    auto reply = call("resolve_entity", {{"input", "x"}});
+    ASSERT_FALSE(reply);
+    EXPECT_EQ(reply.error(), "/v1/entities/resolve returned 502 Bad Gateway: upstream ");
+}
+
 TEST_F(StreamCommands, built_in_status_controls_reach_the_page_as_texts) {
     auto busy = call("project_chat", {{"projectUuid", "p"}, {"message", "[[status]]"}});
     ASSERT_FALSE(busy);

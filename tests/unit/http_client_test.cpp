@@ -1,18 +1,11 @@
 // The HTTP client against small local servers (plain HTTP, and HTTPS with the
 // build's test certificate authority).
 #include <httplib.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -20,12 +13,14 @@
 #include "build_settings.hpp"
 #include "net/http_client.hpp"
 #include "net/http_status.hpp"
+#include "one_shot_tls_server.hpp"
 #include "sanitizer_slowdown.hpp"
 
 namespace vaxel::net {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::OneShotTlsServer;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -111,6 +106,10 @@ protected:
         });
         server->Get("/to-remote-http", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://remote.invalid/file");
+        });
+        // libcurl reads the backslash as part of the user name: the host is example.invalid.
+        server->Get("/to-remote-behind-a-backslash", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://127.0.0.1\\@remote.invalid/file");
         });
         server->Get("/to-ftp", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("ftp://127.0.0.1/file");
@@ -223,6 +222,7 @@ TEST_F(HttpClientTest, the_programs_own_requests_never_redirect_to_plain_http_el
     const std::vector<Case> cases = {
         {"/hop/2", true, true},             // test builds: plain http to this machine
         {"/to-remote-http", true, false},   // ... and nowhere else
+        {"/to-remote-behind-a-backslash", true, false},
         {"/hop/2", false, false},           // product builds: https only
         {"/to-remote-http", false, false},
     };
@@ -355,58 +355,12 @@ TEST_F(HttpClientTest, body_limit_cuts_the_answer_without_an_error) {
 }
 
 // HTTPS against the build's test root: trusted only when passed as an extra root.
-// One TLS exchange, answered with `answer` and then closed: with the TLS
-// close-down, or (clean = false) by dropping the connection without it.
-class OneShotTlsServer {
-public:
-    OneShotTlsServer(std::string answer, bool clean) {
-        const std::string dir = VAXEL_TEST_CA_DIR;
-        ctx_ = SSL_CTX_new(TLS_server_method());
-        SSL_CTX_use_certificate_chain_file(ctx_, (dir + "/server.pem").c_str());
-        SSL_CTX_use_PrivateKey_file(ctx_, (dir + "/server.key").c_str(), SSL_FILETYPE_PEM);
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
-        listen(listener_, 1);
-        socklen_t len = sizeof addr;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this, answer = std::move(answer), clean] {
-            const int fd = accept(listener_, nullptr, nullptr);
-            SSL* ssl = SSL_new(ctx_);
-            SSL_set_fd(ssl, fd);
-            if (SSL_accept(ssl) == 1) {
-                char request[4096];
-                SSL_read(ssl, request, sizeof request);
-                SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
-                if (clean) SSL_shutdown(ssl);
-            }
-            ::close(fd);
-            SSL_free(ssl);
-        });
-    }
-    ~OneShotTlsServer() {
-        thread_.join();
-        ::close(listener_);
-        SSL_CTX_free(ctx_);
-    }
-    int port() const { return port_; }
-
-private:
-    SSL_CTX* ctx_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 TEST(HttpClientTls, a_body_without_a_length_is_whole_only_with_the_tls_close_down) {
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nall of it";
     for (const bool clean : {true, false}) {
         SCOPED_TRACE(clean ? "closed down" : "dropped");
         OneShotTlsServer server(answer, clean);
-        auto got = http_send({.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/",
+        auto got = http_send({.url = server.base_url() + "/",
                               .extra_root_pem = read_file(std::string(VAXEL_TEST_CA_DIR) + "/ca.pem")});
         ASSERT_TRUE(got.has_value()) << error_chain_text(got.error());
         EXPECT_EQ(got->status, 200);
@@ -417,6 +371,24 @@ TEST(HttpClientTls, a_body_without_a_length_is_whole_only_with_the_tls_close_dow
             EXPECT_TRUE(got->body_error) << "a dropped connection cut the body short";
         }
     }
+}
+
+TEST(HttpClientTls, a_close_down_read_while_a_kept_connection_closes_touches_no_finished_exchange) {
+    // The answer has a length, so the connection is kept for reuse; the close-down
+    // that follows is read only when the client closes it, after the exchange.
+    OneShotTlsServer server("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", true);
+    std::string body;
+    auto outcome = http_stream({.url = server.base_url() + "/",
+                                .extra_root_pem = read_file(std::string(VAXEL_TEST_CA_DIR) + "/ca.pem")},
+                               {.on_chunk = [&](std::string_view chunk) {
+                                   body += chunk;
+                                   std::this_thread::sleep_for(100ms);  // the close-down arrives meanwhile
+                                   return true;
+                               }});
+    ASSERT_TRUE(outcome.has_value()) << error_chain_text(outcome.error());
+    EXPECT_EQ(outcome->status, 200);
+    EXPECT_FALSE(outcome->body_error);
+    EXPECT_EQ(body, "ok");
 }
 
 TEST(HttpClientTls, the_test_root_is_trusted_only_when_given) {

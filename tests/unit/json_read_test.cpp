@@ -37,6 +37,11 @@ TEST(JsonReader, accepts_one_value_nested_up_to_the_limit) {
         {"invalid UTF-8 in a string", "\"\xFF\"", std::nullopt},
         {"single quotes", "{'a':1}", std::nullopt},
         {"comment", "/* c */ 1", std::nullopt},
+        {"a leading byte order mark", "\xEF\xBB\xBF{\"a\":1}", R"({"a":1})"},
+        {"a byte order mark before a big integer", "\xEF\xBB\xBF" "123456789012345678901234567890", "1.2345678901234568e+29"},
+        {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" "1", std::nullopt},
+        {"a byte order mark after white space", " \xEF\xBB\xBF" "1", std::nullopt},
+        {"a byte order mark alone", "\xEF\xBB\xBF", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

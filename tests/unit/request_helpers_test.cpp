@@ -10,6 +10,7 @@
 #include "core/json_read.hpp"
 #include "nested_json.hpp"
 #include "net/build_service_settings.hpp"
+#include "one_shot_tls_server.hpp"
 #include "standin/standin.hpp"
 
 namespace vaxel {
@@ -124,6 +125,34 @@ TEST_F(RequestHelpersTest, time_outs_before_and_after_the_head) {
     result = api_post_with_timeout(*app, "/v1/stall", Json::object(), 1s);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "response parse failed: error decoding response body");
+}
+
+TEST(RequestHelpersCut, an_answer_without_a_length_cut_without_the_close_down) {
+    // HTTP/1.1 without a length: only the TLS close-down shows that all of the body arrived.
+    struct Case {
+        const char* name;
+        std::string status_line;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"an error answer keeps its status and what arrived", "502 Bad Gateway",
+         R"(/v1/thing returned 502 Bad Gateway: {"error":"upstream"})"},
+        {"a success may be incomplete", "200 OK", "response parse failed: error decoding response body"},
+    };
+    for (const auto& c : cases) {
+        for (const bool reply : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reply ? " (reply text)" : ""));
+            testing::OneShotTlsServer server("HTTP/1.1 " + c.status_line +
+                                                 "\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n"
+                                                 R"({"error":"upstream"})",
+                                             false);
+            FakeApp app(testing::standin_settings(server.base_url()));
+            app.auth_state().tokens.value = StoredTokens{"tok-123", "r", 1'700'000'000 + 3600};
+            auto error_of = [](const auto& result) { return result ? std::string("(a value)") : result.error(); };
+            EXPECT_EQ(reply ? error_of(api_get_reply(app, "/v1/thing", {})) : error_of(api_get(app, "/v1/thing", {})),
+                      c.expected);
+        }
+    }
 }
 
 TEST_F(RequestHelpersTest, nothing_is_sent_without_tokens) {
