@@ -12,10 +12,10 @@ setsid sleep 300 </dev/null >/dev/null 2>&1 &
 echo "$VAXEL_SESSION" >"$1"; sleep "$2"; exit 3'
 
 left_behind() {
-  local folder=$1 dir
+  local folder=$1 file
   [ -e "$folder" ] && echo "folder $folder"
-  for dir in /proc/[0-9]*; do
-    { tr '\0' '\n' <"$dir/environ"; } 2>/dev/null | grep -qxF "VAXEL_SESSION=$folder" && echo "process $(cat "$dir/cmdline" | tr '\0' ' ')"
+  for file in $(grep -slzxF "VAXEL_SESSION=$folder" /proc/[0-9]*/environ); do
+    echo "process $(tr '\0' ' ' <"${file%/environ}/cmdline" 2>/dev/null)"
   done
   return 0
 }
