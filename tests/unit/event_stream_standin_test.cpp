@@ -20,6 +20,7 @@
 #include "platform/clock.hpp"
 #include "standin/standin.hpp"
 #include "support/headless_app.hpp"
+#include "stream_command_call.hpp"
 
 namespace vaxel {
 namespace {
@@ -68,18 +69,7 @@ protected:
         server_.clear_requests();
     }
 
-    // Runs a command's row the way the dispatcher does.
-    Result<Json> call(std::string_view name, const Json& args) {
-        for (const auto& row : stream_commands()) {
-            if (row.name != name) continue;
-            auto decoded = decode_args(name, row.args, args);
-            if (!decoded) return fail(decoded.error());
-            auto reply = row.body(*app_, *decoded);
-            if (!reply) return fail(reply.error());
-            return Json::parse(*reply);
-        }
-        return fail("no such command");
-    }
+    Result<Json> call(std::string_view name, const Json& args) { return call_stream_command(*app_, name, args); }
 
     std::vector<Event> events() {
         std::lock_guard lock(mutex_);

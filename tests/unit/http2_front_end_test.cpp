@@ -33,6 +33,7 @@
 #include "net/http_client.hpp"
 #include "standin/standin.hpp"
 #include "support/headless_app.hpp"
+#include "stream_command_call.hpp"
 
 namespace vaxel {
 namespace {
@@ -190,18 +191,7 @@ protected:
             StoredTokens{tokens.access, tokens.refresh, static_cast<std::uint64_t>(now.count() + 3600)};
     }
 
-    // Runs a streamed command's row the way the dispatcher does.
-    Result<Json> call(std::string_view name, const Json& args) {
-        for (const auto& row : stream_commands()) {
-            if (row.name != name) continue;
-            auto decoded = decode_args(name, row.args, args);
-            if (!decoded) return fail(decoded.error());
-            auto reply = row.body(*app_, *decoded);
-            if (!reply) return fail(reply.error());
-            return Json::parse(*reply);
-        }
-        return fail("no such command");
-    }
+    Result<Json> call(std::string_view name, const Json& args) { return call_stream_command(*app_, name, args); }
 
     std::vector<Event> events() {
         std::lock_guard lock(mutex_);
