@@ -74,6 +74,27 @@ test("a web process that dies is replaced and the page loaded again", () =>
     assert.ok(app.log.matching(/^page: the web process crashed; loading the page again$/).length >= 1);
   }));
 
+test("a page whose web process dies on every load is loaded again a few times, then given up", () =>
+  withApp(async (app) => {
+    await app.waitFor("return !!document.querySelector('.gate')");
+    const gaveUp = () => app.log.matching(/; the page is not loaded again$/).length > 0;
+    const reloads = () => app.log.matching(/^page: the web process crashed; loading the page again$/).length;
+    const deadline = Date.now() + 30000;
+    while (!gaveUp() && Date.now() < deadline) {
+      for (const pid of processesNamed(app, "WebKitWebProces")) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {}
+      }
+      await sleep(50);
+    }
+    assert.ok(gaveUp(), `still loading the page again after ${reloads()} reloads`);
+    assert.equal(reloads(), 3);
+    await sleep(3000);
+    assert.equal(reloads(), 3, "the page was loaded again after it was given up");
+    assert.deepEqual(processesNamed(app, "WebKitWebProces"), [], "a web process came back");
+  }));
+
 test("terminating the program quits it in order, as closing its window does", () =>
   withApp(async (app) => {
     await app.waitFor("return !!document.querySelector('.gate')");
