@@ -2,9 +2,11 @@
 // stand-in through `project_report` (dispatcher, task, request helper, parse,
 // re-write with sorted keys) to its caller, against a bare HTTP fetch of the
 // same bytes in the same run, both with the program's allocator settings.
-// Prints the medians and their ratio.
+// The two roads run in pairs, back to back and each first in turn, so the
+// machine's drift and the order of the two fall out of each pair's ratio;
+// prints the medians of the times and the median of the pairs' ratios.
 //
-//   service_passthrough [runs]      (default 15)
+//   service_passthrough [runs]      (default 41 pairs)
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -82,7 +84,7 @@ double millis_since(Clock::time_point start) {
 
 int main(int argc, char** argv) {
     vaxel::platform::tune_allocator();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
     standin::Server server{standin::Server::Options{.port = 0, .fast = true}};
     if (auto started = server.start(); !started) {
         std::fprintf(stderr, "stand-in: %s\n", started.error().c_str());
@@ -149,10 +151,20 @@ int main(int argc, char** argv) {
 
     bare();
     through_command();  // warm up both roads
-    std::vector<double> bare_ms, command_ms;
+    std::vector<double> bare_ms, command_ms, ratios;
     for (int i = 0; i < runs; ++i) {
-        bare_ms.push_back(bare());
-        command_ms.push_back(through_command());
+        double bare_time = 0;
+        double command_time = 0;
+        if (i % 2 == 0) {
+            bare_time = bare();
+            command_time = through_command();
+        } else {
+            command_time = through_command();
+            bare_time = bare();
+        }
+        bare_ms.push_back(bare_time);
+        command_ms.push_back(command_time);
+        ratios.push_back(command_time / bare_time);
     }
     const std::string name = "5 MB reply through a command vs a bare fetch";
     if (!failure.empty()) {
@@ -161,8 +173,8 @@ int main(int argc, char** argv) {
     }
     const double b = median(bare_ms);
     const double c = median(command_ms);
-    std::printf("reply size: %.1f MB, runs: %d each (medians)\n", body.size() / (1024.0 * 1024.0), runs);
+    std::printf("reply size: %.1f MB, runs: %d pairs (medians)\n", body.size() / (1024.0 * 1024.0), runs);
     std::printf("bare fetch: %.1f ms, through the command: %.1f ms\n", b, c);
-    print_bench_row(name, fmt_ms(b), fmt_ms(c), c / b, "1.50");
+    print_bench_row(name, fmt_ms(b), fmt_ms(c), median(ratios), "1.50");
     return 0;
 }
