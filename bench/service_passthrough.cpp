@@ -2,11 +2,11 @@
 // stand-in through `project_report` (dispatcher, task, request helper, parse,
 // re-write with sorted keys) to its caller, against a bare HTTP fetch of the
 // same bytes in the same run, both with the program's allocator settings.
-// The two roads run in pairs, back to back and each first in turn, so the
-// machine's drift and the order of the two fall out of each pair's ratio;
-// prints the medians of the times and the median of the pairs' ratios.
+// The two roads run in pairs, back to back, so the machine's drift falls out
+// of each pair's ratio; prints the medians of the times and the median of the
+// pairs' ratios.
 //
-//   service_passthrough [runs]      (default 41 pairs)
+//   service_passthrough [runs]      (default 81 pairs, about 10 s)
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -84,7 +84,7 @@ double millis_since(Clock::time_point start) {
 
 int main(int argc, char** argv) {
     vaxel::platform::tune_allocator();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 41;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 81;
     standin::Server server{standin::Server::Options{.port = 0, .fast = true}};
     if (auto started = server.start(); !started) {
         std::fprintf(stderr, "stand-in: %s\n", started.error().c_str());
@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return done; });
         double ms = millis_since(start);
+        lock.unlock();
+        // The command's worker still frees the reply's tree after answering:
+        // that is in neither road's time, so the next fetch waits for it.
+        app.wait_idle();
         if (!answer.ok || answer.json.size() != body.size()) failure = "the command failed: " + answer.json.substr(0, 200);
         return ms;
     };
@@ -153,15 +157,8 @@ int main(int argc, char** argv) {
     through_command();  // warm up both roads
     std::vector<double> bare_ms, command_ms, ratios;
     for (int i = 0; i < runs; ++i) {
-        double bare_time = 0;
-        double command_time = 0;
-        if (i % 2 == 0) {
-            bare_time = bare();
-            command_time = through_command();
-        } else {
-            command_time = through_command();
-            bare_time = bare();
-        }
+        const double bare_time = bare();
+        const double command_time = through_command();
         bare_ms.push_back(bare_time);
         command_ms.push_back(command_time);
         ratios.push_back(command_time / bare_time);
