@@ -1,5 +1,5 @@
-// The program's window on a real display: the page's title strip moves it, and
-// closing it starts quitting at once.
+// The program's window on a real display: the page's title strip moves it,
+// closing it starts quitting at once, and a page that keeps dying is given up.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "auth/auth_state.hpp"
@@ -82,6 +83,21 @@ TEST_F(GtkWindow, closing_the_window_refuses_calls_from_that_moment) {
     }, window);
     gtk_main();  // ends because the window closed
     EXPECT_TRUE(app->quitting()) << "calls are refused once the window has closed";
+}
+
+TEST_F(GtkWindow, a_page_whose_web_process_keeps_dying_is_given_up_and_the_window_says_so) {
+    // Three deaths are each followed by a reload after a pause; the fourth is not.
+    for (int death = 1; death <= 4; ++death) {
+        WebKitWebView* view = app->web_view();
+        ASSERT_TRUE(view) << "the page was given up after " << death - 1 << " deaths";
+        webkit_web_view_terminate_web_process(view);
+        const auto reloaded = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        spin_until([&] { return std::chrono::steady_clock::now() > reloaded; });
+    }
+    EXPECT_EQ(app->web_view(), nullptr);
+    GtkWidget* shown = gtk_bin_get_child(GTK_BIN(window));
+    ASSERT_TRUE(GTK_IS_LABEL(shown));
+    EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(shown))).find("cannot show its page"), std::string::npos);
 }
 
 }  // namespace
