@@ -43,8 +43,9 @@ build: ui
 # key is the setting VAXEL_UPDATE_PUBKEY (base64 of a minisign public-key
 # file); without one the program offers no updates. Optimised and without
 # debug information: quicker to compile and far smaller than a test build.
+# WERROR=ON turns its warnings into errors, as in the test build.
 release: ui
-	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DVAXEL_TEST_BUILD=OFF -DCMAKE_BUILD_TYPE=Release \
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DVAXEL_TEST_BUILD=OFF -DCMAKE_BUILD_TYPE=Release -DVAXEL_WERROR=$(WERROR) \
 		$(if $(VAXEL_UPDATE_PUBKEY),'-DVAXEL_UPDATE_PUBKEY=$(VAXEL_UPDATE_PUBKEY)') >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target vaxel
 

@@ -2,9 +2,11 @@
 // stand-in through `project_report` (dispatcher, task, request helper, parse,
 // re-write with sorted keys) to its caller, against a bare HTTP fetch of the
 // same bytes in the same run, both with the program's allocator settings.
-// Prints the medians and their ratio.
+// The two roads run in pairs, back to back, so the machine's drift falls out
+// of each pair's ratio; prints the medians of the times and the median of the
+// pairs' ratios.
 //
-//   service_passthrough [runs]      (default 15)
+//   service_passthrough [runs]      (default 81 pairs, about 10 s)
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -82,7 +84,7 @@ double millis_since(Clock::time_point start) {
 
 int main(int argc, char** argv) {
     vaxel::platform::tune_allocator();
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 81;
     standin::Server server{standin::Server::Options{.port = 0, .fast = true}};
     if (auto started = server.start(); !started) {
         std::fprintf(stderr, "stand-in: %s\n", started.error().c_str());
@@ -143,16 +145,23 @@ int main(int argc, char** argv) {
         std::unique_lock lock(mutex);
         cv.wait(lock, [&] { return done; });
         double ms = millis_since(start);
+        lock.unlock();
+        // The command's worker still frees the reply's tree after answering:
+        // that is in neither road's time, so the next fetch waits for it.
+        app.wait_idle();
         if (!answer.ok || answer.json.size() != body.size()) failure = "the command failed: " + answer.json.substr(0, 200);
         return ms;
     };
 
     bare();
     through_command();  // warm up both roads
-    std::vector<double> bare_ms, command_ms;
+    std::vector<double> bare_ms, command_ms, ratios;
     for (int i = 0; i < runs; ++i) {
-        bare_ms.push_back(bare());
-        command_ms.push_back(through_command());
+        const double bare_time = bare();
+        const double command_time = through_command();
+        bare_ms.push_back(bare_time);
+        command_ms.push_back(command_time);
+        ratios.push_back(command_time / bare_time);
     }
     const std::string name = "5 MB reply through a command vs a bare fetch";
     if (!failure.empty()) {
@@ -161,8 +170,8 @@ int main(int argc, char** argv) {
     }
     const double b = median(bare_ms);
     const double c = median(command_ms);
-    std::printf("reply size: %.1f MB, runs: %d each (medians)\n", body.size() / (1024.0 * 1024.0), runs);
+    std::printf("reply size: %.1f MB, runs: %d pairs (medians)\n", body.size() / (1024.0 * 1024.0), runs);
     std::printf("bare fetch: %.1f ms, through the command: %.1f ms\n", b, c);
-    print_bench_row(name, fmt_ms(b), fmt_ms(c), c / b, "1.50");
+    print_bench_row(name, fmt_ms(b), fmt_ms(c), median(ratios), "1.50");
     return 0;
 }

@@ -54,12 +54,17 @@ collect "memory" env VAXEL_BUILD="$build" scripts/private-net scripts/with-sessi
 echo "--- command channel (round trip and a burst of events vs the bare window); test build"
 collect "command channel" bench/ipc_bench.sh "$build"
 
+# The pass-through figure varies more from one process to the next than within
+# one: its row is the median of seven runs of 31 pairs each.
 for bench in service_passthrough stream_relay; do
     echo "--- $bench"
-    if [ -x "$build/bench/vaxel_bench_$bench" ]; then
-        collect "$bench" "$build/bench/vaxel_bench_$bench"
-    else
+    program=$build/bench/vaxel_bench_$bench
+    if [ ! -x "$program" ]; then
         failed_row "$bench" "not built"
+    elif [ "$bench" = service_passthrough ]; then
+        collect "$bench" bench/median_of_runs.sh 7 "$program" 31
+    else
+        collect "$bench" "$program"
     fi
 done
 

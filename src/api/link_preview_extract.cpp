@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/link_preview.hpp"
+#include "core/false_restrict.hpp"
 #include "core/utf8.hpp"
 #include "core/white_space.hpp"
 #include "net/url.hpp"
@@ -55,8 +56,10 @@ std::optional<std::string> content_in_window(std::string_view window) {
 }
 
 std::optional<std::string> find_meta_for_key(std::string_view page, std::string_view key) {
+    VAXEL_FALSE_RESTRICT_BEGIN
     const std::string double_quoted = "\"" + std::string(key) + "\"";
     const std::string single_quoted = "'" + std::string(key) + "'";
+    VAXEL_FALSE_RESTRICT_END
     constexpr std::string_view marker = "<meta";
     auto at = page.find(marker);
     while (at != std::string_view::npos) {

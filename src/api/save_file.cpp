@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "core/false_restrict.hpp"
 #include "core/file_name.hpp"
 #include "core/percent_decode.hpp"
 #include "core/utf8.hpp"
@@ -122,7 +123,9 @@ Result<ReplacementFile> ReplacementFile::create(const std::filesystem::path& tar
     if (exists && S_ISDIR(existing.st_mode)) return fail(system_error_text(EISDIR));
     const auto folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
     for (int attempt = 0; attempt < 8; ++attempt) {
+        VAXEL_FALSE_RESTRICT_BEGIN
         auto temp = folder / ("." + target.filename().string() + "." + random_suffix() + ".part");
+        VAXEL_FALSE_RESTRICT_END
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -29,6 +29,14 @@ struct Platform {
     std::shared_ptr<platform::PickedFiles> picked_files;  // paths the file picker gave the page
 };
 
+// A page callback that receives a plug-in's messages (a progress channel),
+// bound to the page that named it: a page that loads again numbers its
+// callbacks from the start, so nothing sent to the old page's channel reaches it.
+struct PageChannel {
+    std::uint32_t id = 0;
+    std::uint64_t page = 0;
+};
+
 class AppHandle {
 public:
     virtual ~AppHandle() = default;
@@ -42,9 +50,11 @@ public:
         emit_event(name, Json::parse(compact(payload)));
     }
 
-    // Hands one message to the page callback registered under `channel` (a
-    // plug-in's progress channel), in order with events. No-op without a page.
-    virtual void deliver_channel_message(std::uint32_t /*channel*/, const Json& /*message*/) {}
+    // The channel of the page callback `id` of the page shown now.
+    virtual PageChannel open_channel(std::uint32_t id) { return {id, 0}; }
+    // Hands one message to the channel's callback, in order with events. No-op
+    // without a page, or when the channel's page is gone.
+    virtual void deliver_channel_message(PageChannel /*channel*/, const Json& /*message*/) {}
 
     virtual AuthState& auth_state() = 0;
     virtual const ServiceSettings& settings() const = 0;

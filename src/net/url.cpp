@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "core/false_restrict.hpp"
 #include "core/percent_decode.hpp"
 #include "core/utf8.hpp"
 
@@ -280,7 +281,9 @@ Result<std::string> domain_to_ascii(const std::string& domain) {
     std::string mapped = domain;
     for (std::string_view dot : {"\xE3\x80\x82", "\xEF\xBC\x8E", "\xEF\xBD\xA1"}) {
         for (auto at = mapped.find(dot); at != std::string::npos; at = mapped.find(dot, at)) {
+            VAXEL_FALSE_RESTRICT_BEGIN
             mapped.replace(at, dot.size(), ".");
+            VAXEL_FALSE_RESTRICT_END
         }
     }
     std::string out;

@@ -27,6 +27,20 @@ void EventHub::unlisten(std::string_view event, std::uint32_t id) {
 void EventHub::forget_all() {
     std::lock_guard lock(mutex_);
     subscriptions_.clear();
+    ++page_;
+}
+
+PageChannel EventHub::open_channel(std::uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    return {id, page_};
+}
+
+std::optional<std::string> EventHub::channel_script(PageChannel channel, const Json& message) const {
+    {
+        std::lock_guard lock(mutex_);
+        if (channel.page != page_) return std::nullopt;
+    }
+    return "window.__VAXEL_IPC__.deliver(" + compact(Json{{"channel", channel.id}, {"message", message}}) + ")";
 }
 
 std::optional<std::string> EventHub::delivery_script(std::string_view event, const Json& payload) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_handle.hpp"
 #include "core/json.hpp"
 
 namespace vaxel {
@@ -21,9 +22,16 @@ public:
     // Ends the subscription at once: no delivery script built after this
     // returns names it. An unknown id is ignored.
     void unlisten(std::string_view event, std::uint32_t id);
-    // Ends every subscription: a page that loads again starts with none, and
-    // ids keep counting, so no old id can name a new subscription.
+    // Ends every subscription and channel: a page that loads again starts with
+    // none, and ids keep counting, so no old id can name a new subscription.
     void forget_all();
+
+    // The channel of the page callback `id` of the page shown now.
+    PageChannel open_channel(std::uint32_t id) const;
+    // The script that hands one message to the channel's callback, or none when
+    // its page is gone. The page runs it as
+    //   window.__VAXEL_IPC__.deliver({channel, message})
+    std::optional<std::string> channel_script(PageChannel channel, const Json& message) const;
 
     // The script that hands the event to every subscribed page handler, or none
     // when nobody listens. The page runs it as
@@ -42,6 +50,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<Subscription> subscriptions_;
     std::uint32_t next_id_ = 1;
+    std::uint64_t page_ = 0;  // counts the pages forgotten
 };
 
 // Registers the shell's event commands: "plugin:event|listen" with

@@ -117,11 +117,12 @@ constexpr std::array kWindow{"activity_name"sv,
                              "primary_monitor"sv,
                              "scale_factor"sv,
                              "scene_identifier"sv,
+                             "start_dragging"sv,
                              "theme"sv,
                              "title"sv};
 
-// The window "main", local origin only: the shell's core defaults, the open and
-// save dialogs, notifications, restart (not exit) and the updater. Opener and
+// The window "main", local origin only: the shell's core defaults, moving the
+// window by its title strip, the open and save dialogs, notifications, restart (not exit) and the updater. Opener and
 // deep-link serve native code only and grant nothing to the page.
 constexpr std::array<PluginGrants, 13> kTable{{
     {"app", "core:app:default", kApp, kMainWindowLocal},
@@ -136,7 +137,7 @@ constexpr std::array<PluginGrants, 13> kTable{{
     {"tray", "core:tray:default", kTray, kMainWindowLocal},
     {"updater", "updater:default", kUpdater, kMainWindowLocal},
     {"webview", "core:webview:default", kWebview, kMainWindowLocal},
-    {"window", "core:window:default", kWindow, kMainWindowLocal},
+    {"window", "core:window:default, core:window:allow-start-dragging", kWindow, kMainWindowLocal},
 }};
 
 constexpr bool commands_sorted() {

@@ -71,7 +71,7 @@ void install(const std::shared_ptr<UpdaterState>& state, ShellServices& shell, I
     if (!offer) return call.respond(ipc_error("this update offer is no longer available; check for updates again"));
     if (!state->begin_install()) return call.respond(ipc_error("an update is already being installed"));
     AppHandle& app = shell.app;
-    const std::uint32_t channel = args->u32("onEvent");
+    const PageChannel channel = app.open_channel(args->u32("onEvent"));
     app.spawn_task([state, &app, channel, offer = std::move(*offer), call = std::move(call)]() mutable {
         // The flag is cleared however the install ends, a throw included.
         const std::unique_ptr<UpdaterState, void (*)(UpdaterState*)> installing(state.get(),

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/false_restrict.hpp"
+
 namespace vaxel {
 namespace {
 
@@ -17,7 +19,9 @@ std::string os_error(const char* what) { return std::string(what) + ": " + std::
 }  // namespace
 
 Result<UpdateWriter> UpdateWriter::begin(const std::filesystem::path& target) {
+    VAXEL_FALSE_RESTRICT_BEGIN
     std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
+    VAXEL_FALSE_RESTRICT_END
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) return fail(os_error("could not create the update file beside the program"));
     return UpdateWriter(target, pattern, fd);

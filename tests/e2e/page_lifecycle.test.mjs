@@ -74,6 +74,27 @@ test("a web process that dies is replaced and the page loaded again", () =>
     assert.ok(app.log.matching(/^page: the web process crashed; loading the page again$/).length >= 1);
   }));
 
+test("a page whose web process dies on every load is loaded again a few times, then given up", () =>
+  withApp(async (app) => {
+    await app.waitFor("return !!document.querySelector('.gate')");
+    const gaveUp = () => app.log.matching(/; the page is not loaded again$/).length > 0;
+    const deaths = () => app.log.matching(/^page: the web process crashed/).length;
+    const reloads = () => app.log.matching(/^page: the web process crashed; loading the page again$/).length;
+    const deadline = Date.now() + 30000;
+    // Each load of the page ends its web process (a process ended while it
+    // starts up takes the engine down with it, so each kill waits for the load).
+    for (let round = 1; round <= 6 && !gaveUp(); round++) {
+      while (loads(app) < round && Date.now() < deadline) await sleep(50);
+      for (const pid of processesNamed(app, "WebKitWebProces")) process.kill(pid, "SIGKILL");
+      while (deaths() < round && Date.now() < deadline) await sleep(50);
+    }
+    assert.ok(gaveUp(), `still loading the page again after ${reloads()} reloads`);
+    assert.equal(reloads(), 3);
+    await sleep(3000);
+    assert.equal(loads(app), 4, "the page was loaded again after it was given up");
+    assert.deepEqual(processesNamed(app, "WebKitWebProces"), [], "a web process came back");
+  }));
+
 test("terminating the program quits it in order, as closing its window does", () =>
   withApp(async (app) => {
     await app.waitFor("return !!document.querySelector('.gate')");

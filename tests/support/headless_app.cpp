@@ -62,9 +62,9 @@ void HeadlessApp::set_channel_sink(ChannelSink sink) {
     channels_ = std::move(sink);
 }
 
-void HeadlessApp::deliver_channel_message(std::uint32_t channel, const Json& message) {
+void HeadlessApp::deliver_channel_message(PageChannel channel, const Json& message) {
     std::lock_guard lock(channel_mutex_);
-    if (channels_) channels_(channel, message);
+    if (channels_) channels_(channel.id, message);
 }
 
 void HeadlessApp::focus_main_window() { ++focus_requests_; }

@@ -63,7 +63,7 @@ public:
 
     using ChannelSink = std::function<void(std::uint32_t channel, const Json& message)>;
     void set_channel_sink(ChannelSink sink);
-    void deliver_channel_message(std::uint32_t channel, const Json& message) override;
+    void deliver_channel_message(PageChannel channel, const Json& message) override;
     AuthState& auth_state() override { return auth_; }
     const ServiceSettings& settings() const override { return settings_; }
     Platform& platform() override { return platform_; }

@@ -84,6 +84,17 @@ TEST_F(EventCommands, a_page_that_loads_again_starts_without_the_old_subscriptio
     EXPECT_TRUE(events.delivery_script("auth:changed", Json()));
 }
 
+TEST_F(EventCommands, a_page_that_loads_again_receives_nothing_sent_to_the_old_pages_channels) {
+    const PageChannel old_page = events.open_channel(1);
+    EXPECT_EQ(events.channel_script(old_page, Json{{"event", "Started"}}),
+              R"(window.__VAXEL_IPC__.deliver({"channel":1,"message":{"event":"Started"}}))");
+    events.forget_all();
+    // The new page's callback 1 is another callback: the old page's progress stops.
+    EXPECT_EQ(events.channel_script(old_page, Json{{"event", "Progress"}}), std::nullopt);
+    const PageChannel new_page = events.open_channel(1);
+    EXPECT_TRUE(events.channel_script(new_page, Json{{"event", "Started"}}));
+}
+
 TEST_F(EventCommands, records_reach_listeners_in_their_declared_member_order) {
     listen("auth:changed", 3);
     OrderedJson record;

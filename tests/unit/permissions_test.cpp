@@ -34,7 +34,7 @@ const char* const kWithheld[] = {
     "window|set_minimizable", "window|set_overlay_icon", "window|set_position", "window|set_progress_bar",
     "window|set_resizable", "window|set_shadow", "window|set_simple_fullscreen", "window|set_size",
     "window|set_size_constraints", "window|set_skip_taskbar", "window|set_theme", "window|set_title",
-    "window|set_title_bar_style", "window|set_visible_on_all_workspaces", "window|show", "window|start_dragging",
+    "window|set_title_bar_style", "window|set_visible_on_all_workspaces", "window|show",
     "window|start_resize_dragging", "window|toggle_maximize", "window|unmaximize", "window|unminimize",
     "dialog|message", "process|exit", "deep-link|get_current", "deep-link|is_registered", "deep-link|register",
     "deep-link|unregister", "opener|open_path", "opener|open_url", "opener|reveal_item_in_dir",
@@ -46,12 +46,12 @@ const char* const kPageCalls[] = {
     "plugin:updater|check", "plugin:updater|download_and_install", "plugin:updater|download",
     "plugin:updater|install", "plugin:process|restart", "plugin:notification|is_permission_granted",
     "plugin:notification|request_permission", "plugin:notification|notify", "plugin:resources|close",
-    "plugin:window|title",
+    "plugin:window|title", "plugin:window|start_dragging",
 };
 
-TEST(Permissions, the_grant_holds_115_distinct_plugin_commands) {
+TEST(Permissions, the_grant_holds_116_distinct_plugin_commands) {
     auto names = granted_command_names();
-    EXPECT_EQ(names.size(), 115u);
+    EXPECT_EQ(names.size(), 116u);
     std::set<std::string> distinct(names.begin(), names.end());
     EXPECT_EQ(distinct.size(), names.size());
     for (const auto& name : names) {

@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "build_settings.hpp"
+#include "core/reply.hpp"
 #include "net/build_service_settings.hpp"
 #include "net/http_client.hpp"
+#include "shell/gtk/window_drag.hpp"
 
 namespace vaxel::gtk {
 namespace {
@@ -40,14 +42,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 #endif
 }
 
-// A page whose web process died would stay blank: say so and load it again.
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
                       : reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API ? "was ended"
                                                                         : "crashed";
-    std::fprintf(stderr, "page: the web process %s; loading the page again\n", why);
-    std::fflush(stderr);
-    webkit_web_view_reload(view);
+    static_cast<GtkApp*>(data)->on_web_process_ended(why);
 }
 
 #if VAXEL_TEST_BUILD
@@ -57,8 +56,8 @@ void on_page_painted(WebKitUserContentManager*, WebKitJavascriptResult*, gpointe
     std::printf("page: painted\n");
     std::fflush(stdout);
 }
-#endif
 
+// WebDriver drives the window only in test builds, when asked on the command line.
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<GtkApp*>(data)->web_view();
 }
@@ -74,6 +73,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), app);
 }
+#endif
 
 std::string app_folder(const char* base, const std::string& identifier) {
     return (std::filesystem::path(base) / identifier).string();
@@ -89,15 +89,25 @@ GtkApp::GtkApp(AppContext context, std::unique_ptr<AuthState> auth, std::vector<
       options_(options),
       settings_(build_service_settings()),
       platform_(std::move(platform)),
-      services_{*this, plugins_, events_, commands} {}
+      services_{*this, plugins_, events_, commands} {
+    // Calls of the page are routed on the main thread, where the window lives.
+    plugins_.add("plugin:window|start_dragging", [this](ShellServices&, IpcCall call) {
+        call.respond(begin_window_move(GTK_WINDOW(window_)) ? ipc_ok(reply_null())
+                                                             : ipc_error("the window cannot be moved now"));
+    });
+}
 
 GtkApp::~GtkApp() {
     workers_.wait_idle();
     blocking_.wait_idle();
 }
 
-bool GtkApp::quit(std::chrono::milliseconds limit) {
+void GtkApp::begin_quit() {
     quitting_ = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+bool GtkApp::quit(std::chrono::milliseconds limit) {
     net::stop_all_requests();
     const auto deadline = std::chrono::steady_clock::now() + limit;
     const auto left = [&] {
@@ -134,10 +144,8 @@ void GtkApp::emit_record(std::string_view name, const OrderedJson& payload) {
     });
 }
 
-void GtkApp::deliver_channel_message(std::uint32_t channel, const Json& message) {
-    queue_delivery([channel, message]() -> std::optional<std::string> {
-        return "window.__VAXEL_IPC__.deliver(" + compact(Json{{"channel", channel}, {"message", message}}) + ")";
-    });
+void GtkApp::deliver_channel_message(PageChannel channel, const Json& message) {
+    queue_delivery([this, channel, message] { return events_.channel_script(channel, message); });
 }
 
 void GtkApp::queue_delivery(std::function<std::optional<std::string>()> script) {
@@ -169,6 +177,42 @@ void GtkApp::deliver_events() {
     if (scripts.empty() || !web_view_) return;
     webkit_web_view_evaluate_javascript(web_view_, scripts.c_str(), static_cast<gssize>(scripts.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
+}
+
+// A page whose web process died would stay blank: say so and load it again,
+// after a pause; a page that keeps dying is given up, and the window says so.
+void GtkApp::on_web_process_ended(const char* why) {
+    const auto pause = reloads_.next(std::chrono::steady_clock::now());
+    if (!pause) {
+        const auto window = std::chrono::duration_cast<std::chrono::seconds>(reloads_.rules().window).count();
+        std::fprintf(stderr, "page: the web process %s again, %d times within %lld s; the page is not loaded again\n",
+                     why, reloads_.rules().limit + 1, static_cast<long long>(window));
+        std::fflush(stderr);
+        // Not within the web view's own signal.
+        post_to_main([this] { show_page_down(); });
+        return;
+    }
+    std::fprintf(stderr, "page: the web process %s; loading the page again\n", why);
+    std::fflush(stderr);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*pause).count();
+    g_timeout_add(static_cast<guint>(ms), +[](gpointer data) -> gboolean {
+        if (WebKitWebView* view = static_cast<GtkApp*>(data)->web_view()) webkit_web_view_reload(view);
+        return G_SOURCE_REMOVE;
+    }, this);
+}
+
+void GtkApp::show_page_down() {
+    if (!web_view_) return;
+    gtk_widget_destroy(GTK_WIDGET(web_view_));
+    web_view_ = nullptr;
+    const std::string& product = context_.app_config.product_name;
+    const std::string text = product + " cannot show its page: the page stopped working each time it was loaded.\n"
+                                       "Quit " + product + " and start it again.";
+    GtkWidget* label = gtk_label_new(text.c_str());
+    gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+    gtk_container_add(GTK_CONTAINER(window_), label);
+    gtk_widget_show(label);
 }
 
 void GtkApp::focus_main_window() {
@@ -252,16 +296,17 @@ void GtkApp::open_main_window() {
                                                  kWindowIconSide, kWindowIconSide * 4, nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
     g_object_unref(pixbuf);
-    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect_swapped(window_, "destroy", G_CALLBACK(+[](GtkApp* app) { app->begin_quit(); }), this);
 
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                              "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
                                              nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    guard_navigation(web_view_);
     g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    // After the load handlers above: the guard ends a foreign address's failure signal.
+    guard_navigation(web_view_);
     g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 #if VAXEL_TEST_BUILD
     WebKitUserContentManager* scripts = webkit_web_view_get_user_content_manager(web_view_);

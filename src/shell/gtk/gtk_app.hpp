@@ -18,6 +18,7 @@
 #include "shell/dispatcher.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/plugin_registry.hpp"
+#include "shell/reload_budget.hpp"
 #include "shell/router.hpp"
 #include "shell/shell_app.hpp"
 
@@ -45,7 +46,8 @@ public:
     // AppHandle
     void emit_event(std::string_view name, const Json& payload) override;
     void emit_record(std::string_view name, const OrderedJson& payload) override;
-    void deliver_channel_message(std::uint32_t channel, const Json& message) override;
+    PageChannel open_channel(std::uint32_t id) override { return events_.open_channel(id); }
+    void deliver_channel_message(PageChannel channel, const Json& message) override;
     AuthState& auth_state() override { return *auth_; }
     const ServiceSettings& settings() const override { return settings_; }
     Platform& platform() override { return platform_; }
@@ -69,10 +71,15 @@ public:
 
     // A new document committed in the window: the old page's subscriptions end.
     void on_page_committed() { events_.forget_all(); }
+    // The page's web process ended; `why` says how.
+    void on_web_process_ended(const char* why);
 
-    // Quitting, after the main loop has ended: calls from the page are refused
-    // from now on, running requests (streams included) are cancelled, and the
-    // workers are awaited for at most `limit`. Says whether they all ended.
+    // Quitting starts (the window closed, or the program was told to end):
+    // calls from the page are refused from now on and the main loop ends.
+    void begin_quit();
+    // Quitting, after the main loop has ended: running requests (streams
+    // included) are cancelled and the workers are awaited for at most `limit`.
+    // Says whether they all ended.
     bool quit(std::chrono::milliseconds limit);
     bool quitting() const { return quitting_; }
 
@@ -81,6 +88,8 @@ private:
     void queue_delivery(std::function<std::optional<std::string>()> script);
     void deliver_events();
     WebKitWebContext* create_web_context();
+    // In place of a page that is not loaded again: a line that says so.
+    void show_page_down();
 
     AppContext context_;
     std::unique_ptr<AuthState> auth_;
@@ -95,6 +104,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
+    ReloadBudget reloads_;
 
     std::atomic<bool> quitting_ = false;
     std::mutex event_mutex_;

@@ -133,8 +133,9 @@ bool web_address(const char* uri) {
 // so this stage admits the page's own origin and web addresses, which the
 // policy's frame-src narrows to the payment provider's frames (and whatever
 // their nested card-verification frames load), and refuses every other scheme
-// (about:blank, about:srcdoc, data:, file:). Only the response stage knows
-// the frame: there the window's own document must stay on the page's origin.
+// (about:blank, about:srcdoc, data:, file:). The window's own document is
+// kept on the page's origin where its loads start (keep_page_in_window) and
+// again at the response stage, which knows the frame.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -166,6 +167,18 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     }
 }
 
+// Load signals speak of the window's own document only. One that starts for
+// another origin is stopped before anything answers: the page stays as it was
+// (nothing replaces it, not even when the address never answers).
+void keep_page_in_window(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_STARTED && !same_origin(webkit_web_view_get_uri(view))) webkit_web_view_stop_loading(view);
+}
+
+// The engine's own error page never takes the window for a foreign address.
+gboolean hide_foreign_failure(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer) {
+    return same_origin(uri) ? FALSE : TRUE;
+}
+
 }  // namespace
 
 void register_page_scheme(WebKitWebContext* context, GtkApp& app) {
@@ -176,6 +189,10 @@ void register_ipc_scheme(WebKitWebContext* context, GtkApp& app) {
     webkit_web_context_register_uri_scheme(context, kIpcScheme, on_ipc_request, &app, nullptr);
 }
 
-void guard_navigation(WebKitWebView* view) { g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr); }
+void guard_navigation(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "load-changed", G_CALLBACK(keep_page_in_window), nullptr);
+    g_signal_connect(view, "load-failed", G_CALLBACK(hide_foreign_failure), nullptr);
+}
 
 }  // namespace vaxel::gtk

@@ -47,10 +47,10 @@ int GtkShell::run_event_loop() {
     }
     // Terminating the program takes the same road as closing its window.
     for (const int signal : {SIGTERM, SIGINT}) {
-        g_unix_signal_add(signal, +[](gpointer) -> gboolean {
-            gtk_main_quit();
+        g_unix_signal_add(signal, +[](gpointer app) -> gboolean {
+            static_cast<GtkApp*>(app)->begin_quit();
             return G_SOURCE_REMOVE;  // a second signal ends the program at once
-        }, nullptr);
+        }, app_.get());
     }
     gtk_main();
 

@@ -204,6 +204,25 @@ describe("signed-in frame", () => {
     expect(native.pending("projects_list") + native.pending("briefs_list") + native.pending("user_profile")).toBe(0);
   });
 
+  it("a primary press on the title strip, not on its button, moves the window", async () => {
+    const native = await start();
+    await sign_in(native);
+    const strip = document.querySelector<HTMLElement>("[data-drag-region]")!;
+    const button = within(strip).getByRole("button", { name: /sidebar$/ });
+    const presses: [string, Element, number, number][] = [
+      ["the strip, primary button", strip, 0, 1],
+      ["the spacer in the strip", strip.firstElementChild!, 0, 1],
+      ["the strip, secondary button", strip, 2, 0],
+      ["the sidebar button", button, 0, 0],
+      ["the sidebar button's icon", button.firstElementChild!, 0, 0],
+    ];
+    for (const [where, target, mouse_button, drags] of presses) {
+      native.calls.length = 0;
+      fireEvent.mouseDown(target, { button: mouse_button });
+      expect(native.calls.filter((c) => c.name === "plugin:window|start_dragging").length, where).toBe(drags);
+    }
+  });
+
   it("drops a projects answer that arrives after sign-out", async () => {
     const native = await start();
     await run(native, { changed: true });

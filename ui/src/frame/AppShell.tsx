@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from "react";
 import * as native from "../native/command_bindings";
-import type { Unsubscribe } from "../native/ipc";
+import { invoke_command, type Unsubscribe } from "../native/ipc";
 import { Toaster } from "../kit/Toaster";
 import { PanelLeftIcon } from "../kit/icons";
 import logo_url from "../assets/vaxel-logo.png";
@@ -177,6 +177,7 @@ export function AppShell() {
     );
   }
 
+  const sidebar_label = sidebar_expanded ? "Collapse sidebar" : "Expand sidebar";
   const open_item =
     route.view === "project" ? (state.projects ?? []).find((p) => p.uuid === route.uuid) : undefined;
 
@@ -192,13 +193,17 @@ export function AppShell() {
         <div
           data-drag-region=""
           className="col-span-2 flex items-center bg-rail text-rail-foreground select-none"
+          // A primary press on the strip, not on its button, moves the window.
+          onMouseDown={(e) =>
+            e.button || (e.target as Element).closest("button") || invoke_command("plugin:window|start_dragging").catch(() => {})
+          }
         >
           <div className="h-full w-traffic-lights shrink-0" />
           <button
             type="button"
             className="inline-flex size-7 items-center justify-center rounded-md text-rail-muted hover:bg-rail-hover hover:text-rail-foreground"
-            aria-label={sidebar_expanded ? "Collapse sidebar" : "Expand sidebar"}
-            title={sidebar_expanded ? "Collapse sidebar" : "Expand sidebar"}
+            aria-label={sidebar_label}
+            title={sidebar_label}
             onClick={() => set_sidebar_expanded((v) => !v)}
           >
             <PanelLeftIcon className="size-4" />
