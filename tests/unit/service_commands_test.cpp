@@ -281,7 +281,7 @@ TEST(ServiceReplyWriter, rewrites_a_text_as_the_tree_of_the_json_reader_is_writt
         // A value that a later one replaces is still held to the nesting limit.
         std::string(511, '[') + R"({"a":[],"a":1})" + std::string(511, ']'),
         R"({"a":)" + std::string(511, '[') + std::string(511, ']') + R"(,"a":1})",
-        "", "{} x", "\"\xFF\"", "{'a':1}", "\xEF\xBB\xBF{\"b\":1,\"a\":2}", "\xEF\xBB\xBF" "123456789012345678901234567890",
+        "", "{} x", "\"\xFF\"", "{'a':1}", "\xEF\xBB\xBF{\"b\":1,\"a\":2}", std::string("\xEF\xBB\xBF") + "123456789012345678901234567890",
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 80));
