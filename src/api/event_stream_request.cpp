@@ -48,7 +48,7 @@ Result<Json> run_event_stream(AppHandle& app, const EventStreamParams& params, J
 
     net::HttpStreamHandlers handlers;
     handlers.on_head = [&](int status, const net::HttpHeaders&) {
-        if (status < 200 || status > 299) error_status = status;
+        if (!net::is_success_status(status)) error_status = status;
         return true;
     };
     // Frames are handled (and their events emitted) as each chunk arrives.

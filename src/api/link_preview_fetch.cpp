@@ -3,6 +3,7 @@
 
 #include "api/link_preview.hpp"
 #include "net/http_client.hpp"
+#include "net/http_status.hpp"
 #include "net/url.hpp"
 
 namespace vaxel {
@@ -36,7 +37,7 @@ Result<LinkPreview> fetch_link_preview(std::string_view url, std::string host, c
     bool error_status = false;
     net::HttpStreamHandlers handlers;
     handlers.on_head = [&](int status, const net::HttpHeaders&) {
-        error_status = status < 200 || status > 299;
+        error_status = !net::is_success_status(status);
         return !error_status;
     };
     handlers.on_chunk = [&](std::string_view chunk) {

@@ -83,7 +83,7 @@ auto api_request(AppHandle& app, Verb verb, std::string_view path, const std::op
     if (outcome->status == 204) return Reader::null();
 
     const std::string parse_failed = "response parse failed: " + net::http_error_text(net::body_error());
-    const bool success = outcome->status >= 200 && outcome->status <= 299;
+    const bool success = net::is_success_status(outcome->status);
     // An error answer keeps its status with as much of its body as arrived.
     if ((outcome->body_error && success) || outcome->stopped) return fail(parse_failed);
     auto value = Reader::read(answer);

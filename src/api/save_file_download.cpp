@@ -35,7 +35,7 @@ Result<std::string> download_to_location(AppHandle& app, const std::string& url,
     std::string path_text;
     net::HttpStreamHandlers handlers;
     handlers.on_head = [&](int status, const net::HttpHeaders&) {
-        if (status < 200 || status > 299) {
+        if (!net::is_success_status(status)) {
             failure = fmt::format("Download failed ({})", net::http_status_text(status));
             return false;
         }

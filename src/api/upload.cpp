@@ -122,7 +122,7 @@ std::optional<std::string> put_upload_bytes(AppHandle& app, const std::string& u
     // A file that fails part-way is never sent short.
     if (const auto& read_error = file.stream->read_error()) return fmt::format("Could not read {}: {}", name, *read_error);
     if (!outcome) return fmt::format("Upload failed: {}", redacted_error_chain(outcome.error()));
-    if (outcome->status < 200 || outcome->status > 299) {
+    if (!net::is_success_status(outcome->status)) {
         return fmt::format("S3 rejected the upload ({})", net::http_status_text(outcome->status));
     }
     return std::nullopt;

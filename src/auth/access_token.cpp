@@ -66,7 +66,7 @@ std::expected<StoredTokens, TokenFailure> send_token_request(AppHandle& app, con
                                             answer.error().cancelled});
     }
     const bool cancelled = answer->body_error && answer->body_error->cancelled;
-    if (answer->status < 200 || answer->status > 299) {
+    if (!net::is_success_status(answer->status)) {
         // The body as text, exactly as received, as much of it as arrived.
         return std::unexpected(TokenFailure{fmt::format("token endpoint returned {}: {}",
                                                         net::http_status_text(answer->status), utf8_lossy(answer->body)),

@@ -24,8 +24,6 @@ struct JsonAnswer {
 
 enum class ReadFailure { Send, Parse };
 
-bool is_success(int status) { return status >= 200 && status <= 299; }
-
 std::expected<JsonAnswer, std::pair<ReadFailure, net::HttpError>> get_json(AppHandle& app, const std::string& url,
                                                                           const std::string& token) {
     net::HttpRequest request;
@@ -37,7 +35,7 @@ std::expected<JsonAnswer, std::pair<ReadFailure, net::HttpError>> get_json(AppHa
     auto answer = net::http_send(request);
     if (!answer) return std::unexpected(std::pair{ReadFailure::Send, answer.error()});
     // An error answer keeps its status with as much of its body as arrived.
-    if (answer->body_error && is_success(answer->status))
+    if (answer->body_error && net::is_success_status(answer->status))
         return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
     std::optional<Json> value = parse_json(answer->body);
     if (!value) return std::unexpected(std::pair{ReadFailure::Parse, net::body_error()});
@@ -133,7 +131,7 @@ Result<UserProfile> user_profile(AppHandle& app) {
         if (stage == ReadFailure::Send) return fail("profile request failed: " + net::http_error_text(error));
         return fail("profile response parse failed: " + net::http_error_text(error));
     }
-    if (!is_success(answer->status)) {
+    if (!net::is_success_status(answer->status)) {
         return fail(fmt::format("userinfo endpoint returned {}: {}", net::http_status_text(answer->status),
                                 compact(answer->value)));
     }
@@ -157,7 +155,7 @@ Result<SessionInfo> whoami(AppHandle& app) {
         if (stage == ReadFailure::Send) return fail("session request failed: " + net::error_chain_text(error));
         return fail("session response parse failed: " + net::http_error_text(error));
     }
-    if (!is_success(answer->status)) {
+    if (!net::is_success_status(answer->status)) {
         return fail(fmt::format("session endpoint returned {}: {}", net::http_status_text(answer->status),
                                 compact(answer->value)));
     }

@@ -6,6 +6,9 @@
 
 namespace vaxel::net {
 
+// Whether an answer's status is a success (2xx).
+inline bool is_success_status(int status) { return status >= 200 && status <= 299; }
+
 // "404 Not Found"; "599 <unknown status code>" for a code without a registered phrase.
 std::string http_status_text(int status);
 

@@ -43,7 +43,7 @@ Result<std::optional<UpdateOffer>> check_one(const UpdaterSettings& settings, co
     auto answer = net::http_send(request);
     if (!answer) return fail("could not read the update feed: " + net::error_chain_text(answer.error()));
     if (answer->status == 204) return std::optional<UpdateOffer>();  // nothing released
-    if (answer->status < 200 || answer->status > 299) {
+    if (!net::is_success_status(answer->status)) {
         return fail("the update feed answered " + net::http_status_text(answer->status));
     }
     if (answer->body_error) return fail("could not read the update feed: " + net::error_chain_text(*answer->body_error));
@@ -116,7 +116,7 @@ Result<void> download_and_install(const UpdaterSettings& settings, const UpdateO
     std::string failure;
     net::HttpStreamHandlers handlers;
     handlers.on_head = [&](int status, const net::HttpHeaders& headers) {
-        if (status < 200 || status > 299) {
+        if (!net::is_success_status(status)) {
             failure = "the update download answered " + net::http_status_text(status);
             return false;
         }
