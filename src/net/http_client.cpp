@@ -142,11 +142,24 @@ struct Exchange {
     bool upload_failed = false;
     bool redirect_refused = false;
     X509_STORE* trust = nullptr;
-    bool tls_closed_down = false;  // the server sent its TLS close-down (close_notify)
-    std::string current_url;       // the address whose answer is being read
+    CURL* handle = nullptr;
+    // The TLS connection that carried the latest head, and whether the server
+    // sent its close-down (close_notify) on it: no other connection vouches
+    // for the end of the answer's body.
+    const SSL* answer_connection = nullptr;
+    bool answer_closed_down = false;
+    std::string current_url;  // the address whose answer is being read
     std::uint64_t last_upload_reported = UINT64_MAX;
 
     bool stop_requested() const { return vaxel::net::stop_requested(request); }
+
+    void note_answer_connection() {
+        curl_tlssessioninfo* tls = nullptr;
+        const bool known = curl_easy_getinfo(handle, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
+                           tls->backend == CURLSSLBACKEND_OPENSSL;
+        answer_connection = known ? static_cast<const SSL*>(tls->internals) : nullptr;
+        answer_closed_down = false;
+    }
 
     bool deliver_head() {
         head_done = true;
@@ -194,6 +207,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
         return n;
     }
     if (trim(line).empty()) {
+        ex.note_answer_connection();
         // The end of one head: interim answers and redirects that will be followed are not the answer.
         if (ex.reading_status < 200) return n;
         if (ex.is_followed_redirect()) return ex.accept_redirect() ? n : 0;
@@ -293,8 +307,8 @@ int exchange_index() {
 
 void note_tls_alert(const SSL* ssl, int where, int value) {
     if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY) return;
-    if (auto* ex = static_cast<Exchange*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), exchange_index())))
-        ex->tls_closed_down = true;
+    auto* ex = static_cast<Exchange*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), exchange_index()));
+    if (ex && ssl == ex->answer_connection) ex->answer_closed_down = true;
 }
 
 // Replaces whatever libcurl loaded into the TLS context with the program's own roots.
@@ -368,6 +382,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
     MultiPtr multi(curl_multi_init());
     if (!easy || !multi) return fail_before_head(HttpError::Kind::Builder, {"out of memory"});
     CURL* h = easy.get();
+    ex.handle = h;
 
     curl_easy_setopt(h, CURLOPT_URL, url->c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -495,7 +510,7 @@ std::expected<HttpStreamOutcome, HttpError> http_stream(const HttpRequest& reque
             HttpError error = body_error(std::move(causes));
             error.timed_out = timed_out;
             outcome.body_error.emplace(std::move(error));
-        } else if (result == CURLE_OK && !outcome.stopped && ex.current_url.starts_with("https:") && !ex.tls_closed_down &&
+        } else if (result == CURLE_OK && !outcome.stopped && ex.current_url.starts_with("https:") && !ex.answer_closed_down &&
                    body_ends_with_connection(h, outcome.status, outcome.headers, method)) {
             outcome.body_error.emplace(body_error({"the connection ended without the server's TLS close-down"}));
         }

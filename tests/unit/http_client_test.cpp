@@ -21,6 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::OneShotTlsServer;
+using testing::TlsAnswer;
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -369,6 +370,28 @@ TEST(HttpClientTls, a_body_without_a_length_is_whole_only_with_the_tls_close_dow
             EXPECT_EQ(got->body, "all of it");
         } else {
             EXPECT_TRUE(got->body_error) << "a dropped connection cut the body short";
+        }
+    }
+}
+
+TEST(HttpClientTls, only_the_final_answers_own_connection_vouches_for_its_end) {
+    // The redirect's connection is closed down cleanly; the answer comes on a new one.
+    const TlsAnswer redirect{"HTTP/1.1 302 Found\r\nLocation: /final\r\nConnection: close\r\n\r\n", true};
+    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nall of it";
+    for (const bool clean : {true, false}) {
+        SCOPED_TRACE(clean ? "answer closed down" : "answer dropped");
+        OneShotTlsServer server({redirect, {answer, clean}});
+        auto got = http_send({.url = server.base_url() + "/",
+                              .extra_root_pem = read_file(std::string(VAXEL_TEST_CA_DIR) + "/ca.pem")});
+        ASSERT_TRUE(got.has_value()) << error_chain_text(got.error());
+        EXPECT_EQ(got->status, 200);
+        EXPECT_EQ(got->body, "all of it");
+        if (clean) {
+            EXPECT_FALSE(got->body_error);
+        } else {
+            ASSERT_TRUE(got->body_error) << "the redirect's close-down vouched for the dropped answer";
+            EXPECT_EQ(error_chain_text(*got->body_error),
+                      "error decoding response body: the connection ended without the server's TLS close-down");
         }
     }
 }
