@@ -68,6 +68,15 @@ async function confirm_set(reply: unknown) {
   await settle(() => fake.answer("project_run_confirm", reply));
 }
 
+/** Confirms the set of three, closes while the confirmation is in flight, and opens the review of `report`. */
+async function confirm_and_reopen(props: Awaited<ReturnType<typeof open>>, report: string) {
+  fireEvent.click(button("Continue"));
+  fireEvent.click(button("Run 3 Agents"));
+  props.reopen(null);
+  props.reopen(report);
+  await settle(() => fake.answer("project_run_gate", GATE));
+}
+
 const confirm_args = () => fake.calls.find((c) => c.name === "project_run_confirm")?.args;
 
 describe("ComparableReviewDialog", () => {
@@ -218,11 +227,7 @@ describe("ComparableReviewDialog", () => {
     const props = await open();
     toggle("Tideway");
     await add_company("Skagen", "skagen.example", SKAGEN);
-    fireEvent.click(button("Continue"));
-    fireEvent.click(button("Run 3 Agents"));
-    props.reopen(null);
-    props.reopen("r-1");
-    await settle(() => fake.answer("project_run_gate", GATE));
+    await confirm_and_reopen(props, "r-1");
     expect(screen.getByText("Ready to run")).toBeTruthy();
     expect(within(screen.getByRole("list")).getAllByRole("listitem").map((li) => li.textContent)).toEqual(["Nordvik", "Brannfjell", "Skagen"]);
     expect(button("Starting…").disabled).toBe(true);
@@ -243,11 +248,7 @@ describe("ComparableReviewDialog", () => {
 
   it("a confirmation in flight shows in no opening of another report", async () => {
     const props = await open();
-    fireEvent.click(button("Continue"));
-    fireEvent.click(button("Run 3 Agents"));
-    props.reopen(null);
-    props.reopen("r-2");
-    await settle(() => fake.answer("project_run_gate", GATE));
+    await confirm_and_reopen(props, "r-2");
     expect(screen.getByText("Review the comparable set")).toBeTruthy();
     fireEvent.click(button("Continue"));
     expect(button("Run 3 Agents").disabled).toBe(false);

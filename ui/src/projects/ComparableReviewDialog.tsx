@@ -2,7 +2,6 @@
 // ruled out, the user's own additions, and the confirmation that starts the
 // billable research.
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
-import { send_overage_needed } from "../billing/billing_events";
 import { error_text } from "../native/error_text";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Badge } from "../kit/Badge";
@@ -16,8 +15,7 @@ import { project_run_confirm, project_run_gate } from "../native/command_binding
 import type { CandidateCheck, RunStart, SelectionGate } from "../native/records";
 import { AddCompanySection } from "./AddCompanySection";
 import { companies_text, confirm_names, run_agents_text, toggle_kept } from "./comparable_set";
-import { NOT_ENOUGH_AGENTS } from "./run_protocol";
-import { CLOSE, set_confirmations, use_start_view, type SetSent, type Start, type StartOutcome } from "./starts_in_flight";
+import { CLOSE, set_confirmations, short_wallet, use_start_view, type SetSent, type Start, type StartOutcome } from "./starts_in_flight";
 
 export interface ComparableReviewDialogProps {
   projectUuid: string;
@@ -215,15 +213,11 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
  * wallet are reported whether or not a dialog still shows the confirmation.
  */
 async function send_confirmation(projectUuid: string, reportUuid: string, sent: SetSent, confirmed: () => void): Promise<StartOutcome> {
-  try {
-    const added = sent.added.length > 0 ? sent.added : null;
-    const reply = (await project_run_confirm(projectUuid, reportUuid, sent.included, added)) as RunStart | null;
-    if (reply?.ok === false) return send_overage_needed(reply.agentsShort) ? CLOSE : { kind: "error", text: NOT_ENOUGH_AGENTS };
-    confirmed();
-    return CLOSE;
-  } catch (failure) {
-    return { kind: "error", text: error_text(failure) };
-  }
+  const added = sent.added.length > 0 ? sent.added : null;
+  const reply = (await project_run_confirm(projectUuid, reportUuid, sent.included, added)) as RunStart | null;
+  if (reply?.ok === false) return short_wallet(reply.agentsShort);
+  confirmed();
+  return CLOSE;
 }
 
 interface NameLineProps {

@@ -4,7 +4,6 @@
 // mounted in its opener; its state starts afresh only for a new product or
 // project, so a wait for a set goes on after the dialog is closed.
 import { useEffect, useId, useRef, useState } from "react";
-import { send_overage_needed } from "../billing/billing_events";
 import { error_text } from "../native/error_text";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Button } from "../kit/Button";
@@ -16,7 +15,6 @@ import { Spinner } from "../kit/Spinner";
 import { project_product_add, project_reports, project_run, project_run_preflight } from "../native/command_bindings";
 import type { ListAnswer, PreflightField, ReportListItem, RunPreflight, RunStart } from "../native/records";
 import {
-  NOT_ENOUGH_AGENTS,
   gate_progress,
   missing_fields,
   prefill_of,
@@ -25,7 +23,7 @@ import {
   with_resolved_focus,
   type Answers,
 } from "./run_protocol";
-import { CLOSE, run_starts, use_start_view, type Start, type StartOutcome } from "./starts_in_flight";
+import { CLOSE, run_starts, short_wallet, use_start_view, type Start, type StartOutcome } from "./starts_in_flight";
 import { field_label, field_placeholder, single_line_fields, strip_optional_prefix } from "./run_fields";
 
 export interface RunDialogProps {
@@ -231,16 +229,12 @@ export function RunDialog(props: RunDialogProps) {
  * reported whether or not a dialog still shows the start.
  */
 async function send_start(projectUuid: string, sku: string, prefill: Answers, gated: boolean, started: () => void): Promise<StartOutcome> {
-  try {
-    await project_product_add(projectUuid, sku, prefill);
-    const reply = (await project_run(projectUuid, sku)) as RunStart | null;
-    if (reply?.ok === false) return send_overage_needed(reply.agentsShort) ? CLOSE : { kind: "error", text: NOT_ENOUGH_AGENTS };
-    started();
-    const report = started_report_uuid(reply, sku);
-    return gated && report !== null ? { kind: "gate", reportUuid: report } : CLOSE;
-  } catch (failure) {
-    return { kind: "error", text: error_text(failure) };
-  }
+  await project_product_add(projectUuid, sku, prefill);
+  const reply = (await project_run(projectUuid, sku)) as RunStart | null;
+  if (reply?.ok === false) return short_wallet(reply.agentsShort);
+  started();
+  const report = started_report_uuid(reply, sku);
+  return gated && report !== null ? { kind: "gate", reportUuid: report } : CLOSE;
 }
 
 function Waiting({ text }: { text: string }) {

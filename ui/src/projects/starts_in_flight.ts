@@ -2,13 +2,20 @@
 // set is confirmed), shared by every dialog and every opening of one: a dialog
 // opened while its start runs shows that start instead of sending another.
 import { useRef, useState } from "react";
+import { send_overage_needed } from "../billing/billing_events";
+import { error_text } from "../native/error_text";
 import type { CandidateCheck } from "../native/records";
-import type { Answers } from "./run_protocol";
+import { NOT_ENOUGH_AGENTS, type Answers } from "./run_protocol";
 
 /** What a start leaves for the dialog that shows it: closing, a set to wait for, or a text. */
 export type StartOutcome = { kind: "close" } | { kind: "gate"; reportUuid: string } | { kind: "error"; text: string };
 
 export const CLOSE: StartOutcome = { kind: "close" };
+
+/** A wallet short of agents: the rail is asked for them and the dialog closes, or without a usable count it says so. */
+export function short_wallet(agentsShort: unknown): StartOutcome {
+  return send_overage_needed(agentsShort) ? CLOSE : { kind: "error", text: NOT_ENOUGH_AGENTS };
+}
 
 /** A start in flight and what it sent. */
 export interface Start<Sent> {
@@ -24,12 +31,13 @@ export class StartsInFlight<Sent> {
     return this.running.get(key(projectUuid, product));
   }
 
-  /** Sends `send` unless a start runs for this project and product; either way gives the one running. */
+  /** Sends `send` unless a start runs for this project and product; either way gives the one running. A failure is its text. */
   run(projectUuid: string, product: string, sent: Sent, send: () => Promise<StartOutcome>): Start<Sent> {
     const name = key(projectUuid, product);
     const running = this.running.get(name);
     if (running) return running;
-    const start = { sent, outcome: send().finally(() => this.running.delete(name)) };
+    const outcome = send().catch((failure): StartOutcome => ({ kind: "error", text: error_text(failure) }));
+    const start = { sent, outcome: outcome.finally(() => this.running.delete(name)) };
     this.running.set(name, start);
     return start;
   }
@@ -61,24 +69,18 @@ export const set_confirmations = new StartsInFlight<SetSent>();
 export function use_start_view() {
   const [busy, set_busy] = useState(false);
   const opening = useRef(0);
-  // Known at once, so a second press within one frame shows the same start once.
-  const shown = useRef<Promise<StartOutcome> | null>(null);
   return {
     busy,
     /** A new opening: no start shown so far lands in it. */
     reopen() {
       opening.current += 1;
-      shown.current = null;
       set_busy(false);
     },
     follow(outcome: Promise<StartOutcome>, apply: (outcome: StartOutcome) => void) {
-      if (shown.current === outcome) return;
       const shown_in = opening.current;
-      shown.current = outcome;
       set_busy(true);
       void outcome.then((settled) => {
         if (opening.current !== shown_in) return;
-        shown.current = null;
         set_busy(false);
         apply(settled);
       });
