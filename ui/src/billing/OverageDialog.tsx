@@ -112,6 +112,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number; char
           mode="payment"
           submitLabel={`Pay ${format_money(card_action.summary.totalCents)}`}
           onCancel={close}
+          charge={charge}
           onSuccess={resolved}
         />
       </>

@@ -1,11 +1,12 @@
 // The payment provider's card entry with its confirm button, for a payment or
 // for saving a card. Card numbers stay inside the provider's frames.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { LOADING } from "./BillingDialogContent";
-import { load_payment_provider, PROVIDER_LOAD_FAILED } from "./payment_provider";
-import { Elements, PaymentElement, useElements, useStripe, type Stripe } from "./stripe_library";
+import { use_busy, type Busy } from "../kit/use_busy";
+import { load_payment_provider, PROVIDER_LOAD_FAILED, within_provider_wait } from "./payment_provider";
+import { Elements, PaymentElement, useElements, useStripe, type Stripe, type StripeElements } from "./stripe_library";
 
 export interface PaymentFormProps {
   publishableKey: string;
@@ -15,6 +16,8 @@ export interface PaymentFormProps {
   cancelLabel?: string;
   onCancel: () => void;
   onSuccess: () => void;
+  /** The charge dialog's mark of a charge in flight: a payment confirmed here holds the dialog open. */
+  charge?: Busy;
 }
 
 type Provider = { state: "loading" } | { state: "failed" } | { state: "ready"; stripe: Stripe };
@@ -50,40 +53,47 @@ export function PaymentForm(props: PaymentFormProps) {
   );
 }
 
+const CONFIRMATION_FAILED = "Something went wrong. Please try again.";
+
 function ProviderForm(props: PaymentFormProps) {
   const stripe = useStripe();
   const elements = useElements();
-  const [busy, set_busy] = useState(false);
+  const own = use_busy();
+  const confirmation = props.charge ?? own;
   const [error, set_error] = useState<string | null>(null);
-  const running = useRef(false);
 
-  const submit = async (event: FormEvent) => {
+  const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (!stripe || !elements || running.current) return;
-    running.current = true;
-    set_busy(true);
-    set_error(null);
-    let message: string | null;
-    try {
-      const options = { elements, redirect: "if_required" } as const;
-      const result = await (props.mode === "setup" ? stripe.confirmSetup(options) : stripe.confirmPayment(options));
-      message = result.error ? result.error.message || "Something went wrong. Please try again." : null;
-    } catch (failure) {
-      message = String(failure);
-    }
-    running.current = false;
-    set_busy(false);
-    if (message === null) props.onSuccess();
-    else set_error(message);
+    if (!stripe || !elements) return;
+    void confirmation.run(async () => {
+      set_error(null);
+      const message = await confirm_with_provider(stripe, elements, props.mode);
+      if (message === null) props.onSuccess();
+      else set_error(message);
+    });
   };
 
   return (
     <form onSubmit={submit} className="flex flex-col gap-3">
       <PaymentElement />
       {error && <p className="text-sm text-destructive">{error}</p>}
-      <FormButtons {...props} busy={busy} ready={stripe !== null && elements !== null} />
+      <FormButtons {...props} busy={confirmation.busy()} ready={stripe !== null && elements !== null} />
     </form>
   );
+}
+
+/** Null when the provider confirmed, else the text to show, at the latest when the wait ends. */
+async function confirm_with_provider(stripe: Stripe, elements: StripeElements, mode: PaymentFormProps["mode"]): Promise<string | null> {
+  const options = { elements, redirect: "if_required" } as const;
+  try {
+    const result = await within_provider_wait<{ error?: { message?: string } }>(
+      mode === "setup" ? stripe.confirmSetup(options) : stripe.confirmPayment(options),
+      { error: {} },
+    );
+    return result.error ? result.error.message || CONFIRMATION_FAILED : null;
+  } catch (failure) {
+    return String(failure);
+  }
 }
 
 function FormButtons({ submitLabel, cancelLabel = "Cancel", onCancel, busy, ready }: PaymentFormProps & {

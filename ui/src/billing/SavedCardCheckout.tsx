@@ -144,6 +144,7 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, charge,
           submitLabel={pay_label}
           cancelLabel="Back"
           onCancel={back_from_new_card}
+          charge={charge}
           onSuccess={onPaid}
         />
         {card && (

@@ -3,4 +3,4 @@
 // first called, not at page start. Tests replace this module with a fake.
 export { loadStripe } from "@stripe/stripe-js/pure";
 export { Elements, PaymentElement, useElements, useStripe } from "@stripe/react-stripe-js";
-export type { Stripe } from "@stripe/stripe-js";
+export type { Stripe, StripeElements } from "@stripe/stripe-js";

@@ -1,6 +1,6 @@
 // "Add a company" inside the comparable review: the user names a company and
 // its website, the service checks it, and an accepted company joins the set.
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { error_text } from "../native/error_text";
 import { Badge } from "../kit/Badge";
 import { Button } from "../kit/Button";
@@ -24,6 +24,14 @@ export function AddCompanySection({ projectUuid, reportUuid, added, onAdd, onRem
   const [checking, set_checking] = useState(false);
   const [error, set_error] = useState<string | null>(null);
   const can_verify = name.trim() !== "" && website.trim() !== "" && !checking;
+  // Each showing of the section starts empty: a check answered after it went away lands nowhere.
+  const shown = useRef(false);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
 
   async function verify() {
     if (!can_verify) return;
@@ -32,6 +40,7 @@ export function AddCompanySection({ projectUuid, reportUuid, added, onAdd, onRem
     try {
       const reply = ((await validate_fan_out_candidate(projectUuid, reportUuid, name.trim(), website.trim())) ??
         {}) as CandidateCheck;
+      if (!shown.current) return;
       if (reply.ok !== true) {
         set_error(reply.reason ?? null);
       } else if (added.some((company) => company.domain === reply.domain)) {

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
+import { set_confirmations } from "./starts_in_flight";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { ComparableReviewDialog, type ComparableReviewDialogProps } from "./ComparableReviewDialog";
 
@@ -20,6 +21,8 @@ let overage: number[];
 const on_overage = (event: Event) => overage.push((event as CustomEvent<number>).detail);
 
 beforeEach(() => {
+  // A start the fake never answered would otherwise show in the next test's dialog.
+  set_confirmations.clear();
   fake = install_fake_native();
   overage = [];
   window.addEventListener(OVERAGE_NEEDED_EVENT, on_overage);
@@ -63,6 +66,15 @@ async function confirm_set(reply: unknown) {
   fireEvent.click(button("Continue"));
   fireEvent.click(button(/^Run \d+ Agents?$/));
   await settle(() => fake.answer("project_run_confirm", reply));
+}
+
+/** Confirms the set of three, closes while the confirmation is in flight, and opens the review of `report`. */
+async function confirm_and_reopen(props: Awaited<ReturnType<typeof open>>, report: string) {
+  fireEvent.click(button("Continue"));
+  fireEvent.click(button("Run 3 Agents"));
+  props.reopen(null);
+  props.reopen(report);
+  await settle(() => fake.answer("project_run_gate", GATE));
 }
 
 const confirm_args = () => fake.calls.find((c) => c.name === "project_run_confirm")?.args;
@@ -192,18 +204,54 @@ describe("ComparableReviewDialog", () => {
     expect(props.onOpenChange).not.toHaveBeenCalled();
   });
 
-  it("a company verified for one report is not added to the next report's set", async () => {
+  it.each(["r-2", "r-1"])("a company verified in an earlier opening is not added to the set of %s", async (report) => {
     const props = await open();
     fireEvent.change(screen.getByRole("textbox", { name: "Company name" }), { target: { value: "Skagen" } });
     fireEvent.change(screen.getByRole("textbox", { name: "Website" }), { target: { value: "skagen.example" } });
     fireEvent.keyDown(screen.getByRole("textbox", { name: "Website" }), { key: "Enter" });
     props.reopen(null);
-    props.reopen("r-2");
+    props.reopen(report);
     await settle(() => fake.answer("project_run_gate", GATE));
     await settle(() => fake.answer("validate_fan_out_candidate", { ok: true, name: "Skagen", domain: "skagen.example" }));
     expect(screen.getByText("Add a company")).toBeTruthy();
     await confirm_set({ ok: true });
-    expect(confirm_args()).toMatchObject({ reportUuid: "r-2", added: null });
+    expect(confirm_args()).toMatchObject({ reportUuid: report, added: null });
+  });
+
+  const SKAGEN = { ok: true, name: "Skagen", domain: "skagen.example" };
+  it.each([
+    { outcome: "a started set", reply: { ok: true }, confirmed: [["p-1"]], short: [], closed: true, shown: null },
+    { outcome: "a short wallet", reply: { ok: false, agentsShort: 2 }, confirmed: [], short: [2], closed: true, shown: null },
+    { outcome: "a failure", reply: null, confirmed: [], short: [], closed: false, shown: "boom" },
+  ])("opened again while its confirmation is in flight, it shows the set sent, sends nothing new, and shows $outcome", async ({ reply, confirmed, short, closed, shown }) => {
+    const props = await open();
+    toggle("Tideway");
+    await add_company("Skagen", "skagen.example", SKAGEN);
+    await confirm_and_reopen(props, "r-1");
+    expect(screen.getByText("Ready to run")).toBeTruthy();
+    expect(within(screen.getByRole("list")).getAllByRole("listitem").map((li) => li.textContent)).toEqual(["Nordvik", "Brannfjell", "Skagen"]);
+    expect(button("Starting…").disabled).toBe(true);
+    expect(button("Back").disabled).toBe(true);
+    fireEvent.click(button("Starting…"));
+    await settle(() => (reply ? fake.answer("project_run_confirm", reply) : fake.fail("project_run_confirm", "boom")));
+    expect(fake.names().filter((name) => name === "project_run_confirm")).toHaveLength(1);
+    expect(vi.mocked(props.onConfirmed).mock.calls).toEqual(confirmed);
+    expect(overage).toEqual(short);
+    expect(vi.mocked(props.onOpenChange).mock.calls).toEqual(closed ? [[false]] : []);
+    if (shown === null) return;
+    expect(screen.getByText(shown)).toBeTruthy();
+    fireEvent.click(button("Run 3 Agents"));
+    const [first, again] = fake.calls.filter((c) => c.name === "project_run_confirm").map((c) => c.args);
+    expect(again).toEqual(first);
+    expect(first).toMatchObject({ included: ["Nordvik", "Brannfjell"], added: [SKAGEN] });
+  });
+
+  it("a confirmation in flight shows in no opening of another report", async () => {
+    const props = await open();
+    await confirm_and_reopen(props, "r-2");
+    expect(screen.getByText("Review the comparable set")).toBeTruthy();
+    fireEvent.click(button("Continue"));
+    expect(button("Run 3 Agents").disabled).toBe(false);
   });
 
   it("opening again starts at the selection with nothing added", async () => {

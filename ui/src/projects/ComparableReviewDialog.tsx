@@ -2,7 +2,6 @@
 // ruled out, the user's own additions, and the confirmation that starts the
 // billable research.
 import { useEffect, useId, useRef, useState, type ReactNode } from "react";
-import { send_overage_needed } from "../billing/billing_events";
 import { error_text } from "../native/error_text";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Badge } from "../kit/Badge";
@@ -16,7 +15,7 @@ import { project_run_confirm, project_run_gate } from "../native/command_binding
 import type { CandidateCheck, RunStart, SelectionGate } from "../native/records";
 import { AddCompanySection } from "./AddCompanySection";
 import { companies_text, confirm_names, run_agents_text, toggle_kept } from "./comparable_set";
-import { NOT_ENOUGH_AGENTS } from "./run_protocol";
+import { CLOSE, set_confirmations, short_wallet, use_start_view, type SetSent, type Start, type StartOutcome } from "./starts_in_flight";
 
 export interface ComparableReviewDialogProps {
   projectUuid: string;
@@ -37,26 +36,31 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
   const [kept, set_kept] = useState<string[]>([]);
   const [added, set_added] = useState<CandidateCheck[]>([]);
   const [exclusions_shown, set_exclusions_shown] = useState(false);
-  const [confirming, set_confirming] = useState(false);
   const [step, set_step] = useState<Step>("select");
   const latest = useRef(props);
   latest.current = props;
+  // A confirmation shows its outcome only while the opening that shows it lasts.
+  const confirmation_view = use_start_view();
+  const confirming = confirmation_view.busy;
 
   useEffect(() => {
+    confirmation_view.reopen();
     if (reportUuid === null) return;
     let live = true;
+    // A confirmation of this set still in flight shows here with the set it sent.
+    const running = set_confirmations.get(projectUuid, reportUuid);
     set_gate(null);
     set_error(null);
     set_exclusions_shown(false);
-    set_added([]);
-    set_step("select");
-    set_confirming(false);
+    set_added(running?.sent.added ?? []);
+    set_step(running ? "confirm" : "select");
+    if (running) show_confirmation(running);
     project_run_gate(projectUuid, reportUuid).then(
       (reply) => {
         if (!live) return;
         const answer = (reply ?? {}) as SelectionGate;
         set_gate(answer);
-        set_kept((answer.candidates ?? []).map((candidate) => candidate.name));
+        set_kept(running?.sent.included ?? (answer.candidates ?? []).map((candidate) => candidate.name));
       },
       (failure) => live && set_error(error_text(failure)),
     );
@@ -68,25 +72,20 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
   const count = kept.length + added.length;
   const toggle = (name: string) => set_kept((current) => toggle_kept(current, name));
 
-  async function run() {
-    if (reportUuid === null || count === 0) return;
-    const asked = { projectUuid, reportUuid };
-    const current = () => latest.current.projectUuid === asked.projectUuid && latest.current.reportUuid === asked.reportUuid;
-    set_confirming(true);
+  function show_confirmation(start: Start<SetSent>) {
     set_error(null);
-    try {
-      const reply = (await project_run_confirm(projectUuid, reportUuid, kept, added.length > 0 ? added : null)) as RunStart | null;
-      // The service has the outcome whether or not the dialog is still open.
-      const short = reply?.ok === false && send_overage_needed(reply.agentsShort);
-      if (reply?.ok !== false) latest.current.onConfirmed(projectUuid);
-      if (!current()) return;
-      if (reply?.ok === false && !short) return set_error(NOT_ENOUGH_AGENTS);
-      latest.current.onOpenChange(false);
-    } catch (failure) {
-      if (current()) set_error(error_text(failure));
-    } finally {
-      if (current()) set_confirming(false);
-    }
+    confirmation_view.follow(start.outcome, (outcome) =>
+      outcome.kind === "error" ? set_error(outcome.text) : latest.current.onOpenChange(false),
+    );
+  }
+
+  function run() {
+    if (reportUuid === null || count === 0) return;
+    const sent = { included: kept, added };
+    const confirmed = () => latest.current.onConfirmed(projectUuid);
+    show_confirmation(
+      set_confirmations.run(projectUuid, reportUuid, sent, () => send_confirmation(projectUuid, reportUuid, sent, confirmed)),
+    );
   }
 
   const confirm = step === "confirm";
@@ -182,7 +181,7 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
               <Button variant="outline" disabled={confirming} onClick={() => set_step("select")}>
                 Back
               </Button>
-              <Button disabled={confirming} onClick={() => void run()}>
+              <Button disabled={confirming} onClick={run}>
                 {confirming ? (
                   <>
                     <Spinner />
@@ -207,6 +206,18 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
       </DialogContent>
     </Dialog>
   );
+}
+
+/**
+ * Confirms the set, which starts its billable research. The start and a short
+ * wallet are reported whether or not a dialog still shows the confirmation.
+ */
+async function send_confirmation(projectUuid: string, reportUuid: string, sent: SetSent, confirmed: () => void): Promise<StartOutcome> {
+  const added = sent.added.length > 0 ? sent.added : null;
+  const reply = (await project_run_confirm(projectUuid, reportUuid, sent.included, added)) as RunStart | null;
+  if (reply?.ok === false) return short_wallet(reply.agentsShort);
+  confirmed();
+  return CLOSE;
 }
 
 interface NameLineProps {

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
+import { run_starts } from "./starts_in_flight";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { RunDialog, type RunDialogProps } from "./RunDialog";
 
@@ -26,6 +27,8 @@ const PLAIN = {
   hasSelectionGate: false,
 };
 
+const PLAIN_FOCUS = { ...PLAIN, fields: [field("focus")] };
+
 const GATED = { fields: [field("focus")], orderable: true, blockedReason: null, hasSelectionGate: true };
 
 let fake: FakeNative;
@@ -33,6 +36,8 @@ let overage: number[];
 const on_overage = (event: Event) => overage.push((event as CustomEvent<number>).detail);
 
 beforeEach(() => {
+  // A start the fake never answered would otherwise show in the next test's dialog.
+  run_starts.clear();
   vi.useFakeTimers();
   fake = install_fake_native();
   overage = [];
@@ -230,6 +235,42 @@ describe("RunDialog start", () => {
     expect(screen.queryByText("boom")).toBeNull();
     expect(start_button().textContent).toBe("Run Agent");
     expect(fake.names()).not.toContain("project_reports");
+  });
+
+  const REPORT = { ok: true, products: [{ sku: "company-deep-dive", status: "running", reportUuid: "r-9" }] };
+  it.each([
+    { outcome: "a plain run", preflight: PLAIN_FOCUS, reply: { ok: true, products: [] }, started: [[PROJECT]], short: [], closed: true, shown: null },
+    { outcome: "a set to build", preflight: GATED, reply: REPORT, started: [[PROJECT]], short: [], closed: false, shown: "Building the comparable set…" },
+    { outcome: "a short wallet", preflight: PLAIN_FOCUS, reply: { ok: false, agentsShort: 2 }, started: [], short: [2], closed: true, shown: null },
+    { outcome: "a failure", preflight: PLAIN_FOCUS, reply: null, started: [], short: [], closed: false, shown: "boom" },
+  ])("opened again while its start is in flight, it shows the start, sends nothing new, and shows $outcome", async ({ preflight, reply, started, short, closed, shown }) => {
+    const { p, rerender } = await open_with(preflight);
+    fireEvent.click(start_button());
+    rerender({ sku: null });
+    rerender({ sku: "company-deep-dive" });
+    await answer("project_run_preflight", preflight);
+    expect(start_button().textContent).toBe("Starting…");
+    expect(start_button().disabled).toBe(true);
+    fireEvent.click(start_button());
+    await answer("project_product_add", {});
+    await (reply ? answer("project_run", reply) : fail("project_run", "boom"));
+    expect(fake.names().filter((name) => name === "project_product_add" || name === "project_run")).toEqual(["project_product_add", "project_run"]);
+    expect(vi.mocked(p.onStarted).mock.calls).toEqual(started);
+    expect(overage).toEqual(short);
+    expect(vi.mocked(p.onOpenChange).mock.calls).toEqual(closed ? [[false]] : []);
+    if (shown !== null) expect(screen.getByText(shown)).toBeTruthy();
+  });
+
+  it("a start in flight shows in another dialog of the same product, and in no dialog of another product or project", async () => {
+    await open_with(PLAIN_FOCUS);
+    fireEvent.click(start_button());
+    for (const other of [{}, { sku: "market-map" }, { projectUuid: "p-2" }]) {
+      const view = render(<RunDialog {...props(other)} />);
+      await answer("project_run_preflight", PLAIN_FOCUS);
+      const buttons = screen.getAllByRole("button", { name: /^(Run Agent|Starting…)$/ });
+      expect(buttons.at(-1)!.textContent).toBe(Object.keys(other).length === 0 ? "Starting…" : "Run Agent");
+      view.unmount();
+    }
   });
 
   it("a gated start without a report closes like a plain run", async () => {

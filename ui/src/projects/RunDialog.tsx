@@ -4,7 +4,6 @@
 // mounted in its opener; its state starts afresh only for a new product or
 // project, so a wait for a set goes on after the dialog is closed.
 import { useEffect, useId, useRef, useState } from "react";
-import { send_overage_needed } from "../billing/billing_events";
 import { error_text } from "../native/error_text";
 import { Alert, AlertDescription } from "../kit/Alert";
 import { Button } from "../kit/Button";
@@ -16,7 +15,6 @@ import { Spinner } from "../kit/Spinner";
 import { project_product_add, project_reports, project_run, project_run_preflight } from "../native/command_bindings";
 import type { ListAnswer, PreflightField, ReportListItem, RunPreflight, RunStart } from "../native/records";
 import {
-  NOT_ENOUGH_AGENTS,
   gate_progress,
   missing_fields,
   prefill_of,
@@ -25,6 +23,7 @@ import {
   with_resolved_focus,
   type Answers,
 } from "./run_protocol";
+import { CLOSE, run_starts, short_wallet, use_start_view, type Start, type StartOutcome } from "./starts_in_flight";
 import { field_label, field_placeholder, single_line_fields, strip_optional_prefix } from "./run_fields";
 
 export interface RunDialogProps {
@@ -55,13 +54,13 @@ export function RunDialog(props: RunDialogProps) {
   const [preflight, set_preflight] = useState<RunPreflight | null>(null);
   const [answers, set_answers] = useState<Answers>({});
   const [error, set_error] = useState<string | null>(null);
-  const [starting, set_starting] = useState(false);
   const [gate, set_gate] = useState<GateWatch | null>(null);
   const latest = useRef(props);
   latest.current = props;
-  // Counts openings of a product and project changes: a start shows its outcome
-  // in the dialog only while the opening it began in lasts.
-  const opening = useRef(0);
+  // A start shows its outcome only while the opening that shows it lasts:
+  // another product or project is a new opening.
+  const start_view = use_start_view();
+  const starting = start_view.busy;
   const seen_project = useRef(projectUuid);
 
   useEffect(() => {
@@ -69,14 +68,16 @@ export function RunDialog(props: RunDialogProps) {
     seen_project.current = projectUuid;
     // Closing keeps a wait for a set going; another product or project starts afresh.
     if (sku === null && !moved) return;
-    opening.current += 1;
+    start_view.reopen();
     set_gate(null);
-    set_starting(false);
     set_error(null);
     if (sku === null) return;
     let live = true;
     set_preflight(null);
     set_answers({ ...(latest.current.initialAnswers ?? {}) });
+    // A start of this product still in flight shows here, and nothing new is sent.
+    const running = run_starts.get(projectUuid, sku);
+    if (running) show_start(running);
     project_run_preflight(projectUuid, sku).then(
       (reply) => {
         if (!live) return;
@@ -134,29 +135,20 @@ export function RunDialog(props: RunDialogProps) {
   const building = gate !== null;
   const can_start = orderable && missing.length === 0 && !starting;
 
-  async function start() {
-    if (sku === null || !can_start) return;
-    const epoch = opening.current;
-    const current = () => opening.current === epoch;
-    set_starting(true);
+  function show_start(start: Start<Answers>) {
     set_error(null);
-    try {
-      await project_product_add(projectUuid, sku, prefill_of(answers));
-      const reply = (await project_run(projectUuid, sku)) as RunStart | null;
-      // The service has the outcome whether or not the user waited for it.
-      const short = reply?.ok === false && send_overage_needed(reply.agentsShort);
-      if (reply?.ok !== false) latest.current.onStarted(projectUuid);
-      if (!current()) return;
-      if (short) return latest.current.onOpenChange(false);
-      if (reply?.ok === false) return set_error(NOT_ENOUGH_AGENTS);
-      const report = started_report_uuid(reply, sku);
-      if (gated && report !== null) set_gate({ projectUuid, reportUuid: report });
+    start_view.follow(start.outcome, (outcome) => {
+      if (outcome.kind === "error") set_error(outcome.text);
+      else if (outcome.kind === "gate") set_gate({ projectUuid, reportUuid: outcome.reportUuid });
       else latest.current.onOpenChange(false);
-    } catch (failure) {
-      if (current()) set_error(error_text(failure));
-    } finally {
-      if (current()) set_starting(false);
-    }
+    });
+  }
+
+  function start() {
+    if (sku === null || !can_start) return;
+    const prefill = prefill_of(answers);
+    const started = () => latest.current.onStarted(projectUuid);
+    show_start(run_starts.run(projectUuid, sku, prefill, () => send_start(projectUuid, sku, prefill, gated, started)));
   }
 
   const title = building ? "Building the comparable set…" : gated ? `Compare ${projectName}?` : `Run ${productName}?`;
@@ -212,7 +204,7 @@ export function RunDialog(props: RunDialogProps) {
               <Button variant="outline" disabled={starting} onClick={() => props.onOpenChange(false)}>
                 Cancel
               </Button>
-              <Button disabled={!can_start} onClick={() => void start()}>
+              <Button disabled={!can_start} onClick={start}>
                 {starting ? (
                   <>
                     <Spinner />
@@ -230,6 +222,19 @@ export function RunDialog(props: RunDialogProps) {
       </DialogContent>
     </Dialog>
   );
+}
+
+/**
+ * Records the answers and starts the run. The start and a short wallet are
+ * reported whether or not a dialog still shows the start.
+ */
+async function send_start(projectUuid: string, sku: string, prefill: Answers, gated: boolean, started: () => void): Promise<StartOutcome> {
+  await project_product_add(projectUuid, sku, prefill);
+  const reply = (await project_run(projectUuid, sku)) as RunStart | null;
+  if (reply?.ok === false) return short_wallet(reply.agentsShort);
+  started();
+  const report = started_report_uuid(reply, sku);
+  return gated && report !== null ? { kind: "gate", reportUuid: report } : CLOSE;
 }
 
 function Waiting({ text }: { text: string }) {
