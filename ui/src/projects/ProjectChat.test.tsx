@@ -551,3 +551,11 @@ describe("uploading from the empty chat", () => {
     expect(screen.getByText(/a\.pdf/).textContent).toBe("a.pdf: too large\nb.xls: unreadable");
   });
 });
+
+describe("suggested documents", () => {
+  it.each(["constructor", "__proto__", "toString"])("a turn keyed %s offers its document to start", async (cuid) => {
+    const suggestedDocument = { templateSku: "credit-brief", templateName: "Credit brief", context: null };
+    await open_chat({ turns: [answer_turn(cuid, "Worth a brief", { suggestedDocument })] });
+    expect(screen.getByRole("button", { name: "Start" })).toBeTruthy();
+  });
+});
