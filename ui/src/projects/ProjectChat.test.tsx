@@ -559,3 +559,13 @@ describe("suggested documents", () => {
     expect(screen.getByRole("button", { name: "Start" })).toBeTruthy();
   });
 });
+
+describe("odd list items", () => {
+  it("leaves out products and reports that are not objects", async () => {
+    await open_chat({
+      products: [null, 7, product("deep", "intended", "Deep dive")] as ProjectProduct[],
+      reports: [null, "x"] as unknown as ReportListItem[],
+    });
+    expect(screen.getByText("Deep dive")).toBeTruthy();
+  });
+});
