@@ -420,6 +420,21 @@ describe("the empty chat", () => {
     expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Deep dive", "Market"]);
     expect(native.calls.find((c) => c.name === "project_product_remove")?.args).toEqual({ projectUuid: "p-a", cuid: "a" });
   });
+
+  it("a failed removal does not show a product twice when a refresh brought it back meanwhile", async () => {
+    const products = [product("a", "intended", "Deep dive"), product("b", "intended", "Peers")];
+    await open_chat({ products });
+    fireEvent.click(screen.getByRole("button", { name: "Remove Deep dive" }));
+    act(() => send_research_started("p-a"));
+    await settle();
+    native.answer("project_products", { products });
+    native.answer("project_reports", { items: [] });
+    await settle();
+    expect(screen.getAllByRole("listitem")).toHaveLength(2);
+    native.fail("project_product_remove", "nope");
+    await settle();
+    expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Deep dive", "Peers"]);
+  });
 });
 
 describe("starting research from the chat", () => {

@@ -74,8 +74,11 @@ export function use_project_research(projectUuid: string | null) {
         await project_product_remove(projectUuid, product.cuid);
       } catch (error) {
         console.warn("[chat]", error);
-        // Only the failed one comes back: another removal meanwhile stands.
-        if (is_current(projectUuid)) set_products((shown) => shown.toSpliced(at, 0, product));
+        // Only the failed one comes back, unless a refresh meanwhile brought it
+        // back already: another removal meanwhile stands.
+        const put_back = (shown: ProjectProduct[]) =>
+          shown.some((p) => p.cuid === product.cuid) ? shown : shown.toSpliced(at, 0, product);
+        if (is_current(projectUuid)) set_products(put_back);
       } finally {
         if (is_current(projectUuid)) set_removing(null);
       }
