@@ -113,6 +113,19 @@ describe("the briefing conversation", () => {
     expect(scrolled.at(-1)).toEqual({ behavior: "smooth", block: "end" });
   }, SLOW_JOURNEY_MS);
 
+  it("scrolls once the newest answer's text is in the page", async () => {
+    await mount();
+    const page_at_scroll: string[] = [];
+    Element.prototype.scrollIntoView = () => page_at_scroll.push(document.body.textContent ?? "");
+    type_and_enter("Scope it");
+    await settle();
+    fake.answer("artifact_brief", { complete: false });
+    await settle();
+    fake.answer("artifact_brief_history", { turns: [turn("t1", "user", "Scope it"), turn("t2", "assistant", "A long **answer**")] });
+    await settle();
+    expect(page_at_scroll.at(-1)).toContain("A long answer");
+  });
+
   it("typing renders none of the answers again", async () => {
     await mount({ turns: [turn("t1", "assistant", "**One**"), turn("t2", "assistant", "Two")], opener: null });
     vi.mocked(render_markdown).mockClear();

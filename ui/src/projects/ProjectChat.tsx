@@ -25,7 +25,7 @@ import { TurnTime } from "./TurnTime";
 import { choose_empty_state, is_runnable, retrieval_line } from "./chat_empty_state";
 import { use_chat_conversation, type PendingAnswer } from "./use_chat_conversation";
 import { use_project_research } from "./use_project_research";
-import { use_throttled_markdown } from "./use_throttled_markdown";
+import { use_throttled_markdown } from "../markdown/use_throttled_markdown";
 import { use_is_current } from "../kit/use_is_current";
 import { sends_message } from "../kit/send_key";
 
