@@ -4,7 +4,7 @@ import { ProjectChat, type ProjectChatProps } from "./ProjectChat";
 import type { ChatTurn, ProjectProduct, ReportListItem } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
-import { RESEARCH_STARTED_EVENT, RUN_REQUESTED_EVENT, send_research_started } from "./page_events";
+import { RESEARCH_STARTED_EVENT, RUN_REQUESTED_EVENT, send_research_started } from "../kit/page_events";
 import { render_markdown } from "../markdown/render_markdown";
 
 vi.mock("../markdown/render_markdown", async (original) => {

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
 import type { ReportListItem } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
-import { send_research_started, send_run_requested } from "./page_events";
+import { send_research_started, send_run_requested } from "../kit/page_events";
 import { read_cached_report_list, save_cached_report_list } from "./report_cache";
 import { ResearchPanel, type ResearchPanelProps } from "./ResearchPanel";
 import { ErrorBoundary } from "../kit/ErrorBoundary";

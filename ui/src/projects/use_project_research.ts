@@ -6,7 +6,7 @@ import { project_product_remove, project_products, project_reports, project_run 
 import type { ProjectProduct, ReportListItem, RunStart } from "../native/records";
 import { error_text } from "../native/error_text";
 import { send_overage_needed } from "../billing/billing_events";
-import { listen_research_started, send_research_started } from "./page_events";
+import { listen_research_started, send_research_started } from "../kit/page_events";
 import { reports_in_progress } from "./report_rules";
 import { use_is_current } from "../kit/use_is_current";
 import { object_items } from "../kit/object_items";
