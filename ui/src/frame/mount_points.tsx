@@ -36,6 +36,7 @@ export const BillingPage = lazy_screen(
 export const ProjectHeader = lazy_screen(
   () => import("../projects/projects_screen"),
   (m) => m.ProjectHeader,
+  (props) => props.item.uuid ?? undefined,
 );
 
 export { UpdateBanner } from "./update_banner";
