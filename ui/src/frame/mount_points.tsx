@@ -41,10 +41,9 @@ export const ProjectHeader = lazy_screen(
 
 export { UpdateBanner } from "./update_banner";
 
-export const ReportWatcher = lazy_screen(
-  () => import("../projects/ReportWatcher"),
-  (m) => m.ReportWatcher,
-);
+// Always mounted while signed in and rendering nothing, the report watcher
+// comes with the frame rather than as a file of its own.
+export { ReportWatcher } from "../projects/ReportWatcher";
 
 export const RemoveProjectDialog = lazy_screen(
   () => import("../projects/RemoveProjectDialog"),
