@@ -4,6 +4,7 @@ import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { ExternalLinkIcon } from "../kit/icons";
 import { merge_classes } from "../kit/merge_classes";
+import { own_entry } from "../kit/own_entry";
 import type { LedgerEntry } from "../native/records";
 import { format_entry_date, format_entry_time, format_money } from "./billing_formats";
 
@@ -77,7 +78,7 @@ export function LedgerRow({ entry, receiptBusy, onReceipt, onOpenProject }: Ledg
           <span className="truncate" title={title}>
             {title}
           </span>
-          <Badge variant="secondary">{TYPE_LABELS[entry.type] ?? entry.type}</Badge>
+          <Badge variant="secondary">{own_entry(TYPE_LABELS, entry.type) ?? entry.type}</Badge>
         </div>
         {note && <div className="text-xs text-muted-foreground">{note}</div>}
         {project && (

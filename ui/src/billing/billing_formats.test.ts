@@ -45,6 +45,8 @@ describe("cards", () => {
     ["cartes_bancaires", "Cartes_bancaires"],
     [null, "Card"],
     ["", "Card"],
+    ["constructor", "Constructor"],
+    ["__proto__", "__proto__"],
   ])("brand %s reads %s", (brand, label) => {
     expect(card_brand_label(brand)).toBe(label);
   });

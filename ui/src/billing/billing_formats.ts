@@ -1,5 +1,6 @@
 // The texts billing shows for money, cards, bundles and ledger times. Each takes
 // the locale and time zone it writes for (the user's when not given).
+import { own_entry } from "../kit/own_entry";
 import type { Plan, SavedCard } from "../native/records";
 
 /** What a checkout shows above its pay button. */
@@ -31,7 +32,7 @@ const BRAND_LABELS: Record<string, string> = {
 
 export function card_brand_label(brand: string | null | undefined): string {
   if (!brand) return "Card";
-  return BRAND_LABELS[brand.toLowerCase()] ?? brand.charAt(0).toUpperCase() + brand.slice(1);
+  return own_entry(BRAND_LABELS, brand.toLowerCase()) ?? brand.charAt(0).toUpperCase() + brand.slice(1);
 }
 
 export function card_line(card: SavedCard): string {
@@ -58,11 +59,11 @@ const BUNDLE_LABELS: Record<string, { title: string; bestFor: string }> = {
 };
 
 export function bundle_title(plan: Plan): string {
-  return BUNDLE_LABELS[plan.key]?.title ?? `${plan.name} Bundle`;
+  return own_entry(BUNDLE_LABELS, plan.key)?.title ?? `${plan.name} Bundle`;
 }
 
 export function bundle_best_for(plan: Plan): string | null {
-  return BUNDLE_LABELS[plan.key]?.bestFor ?? null;
+  return own_entry(BUNDLE_LABELS, plan.key)?.bestFor ?? null;
 }
 
 /** numerator / denominator to the nearest integer, halves up, in integers (floats misround halves). */

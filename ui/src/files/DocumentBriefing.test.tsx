@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
-import { DocumentBriefing, ready_text, send_failure_shows, type DocumentBriefingProps } from "./DocumentBriefing";
+import { DocumentBriefing, ready_text, was_recorded, type DocumentBriefingProps } from "./DocumentBriefing";
 import { render_markdown } from "../markdown/render_markdown";
 
 vi.mock("../markdown/render_markdown", async (original) => {
@@ -49,13 +49,21 @@ function type_and_enter(text: string, key: KeyboardEventInit = {}) {
 }
 
 describe("briefing rules", () => {
+  const earlier = [turn("t1", "user", "Earlier"), turn("t2", "assistant", "Noted")];
   it.each([
-    { before: 2, reloaded: null, shows: true },
-    { before: 2, reloaded: 2, shows: true },
-    { before: 2, reloaded: 1, shows: true },
-    { before: 2, reloaded: 3, shows: false },
-  ])("a failed send after $before turns, reload $reloaded: error shown $shows", ({ before, reloaded, shows }) => {
-    expect(send_failure_shows(before, reloaded)).toBe(shows);
+    { name: "as many turns as before", before: 2, history: earlier, recorded: false },
+    { name: "fewer turns than before", before: 2, history: earlier.slice(0, 1), recorded: false },
+    { name: "one more turn, the message", before: 2, history: [...earlier, turn("t3", "user", "Again")], recorded: true },
+    {
+      name: "the message and its answer",
+      before: 2,
+      history: [...earlier, turn("t3", "user", "Again"), turn("t4", "assistant", "Sure")],
+      recorded: true,
+    },
+    { name: "more turns, another question last", before: 2, history: [...earlier, turn("t3", "user", "Other")], recorded: false },
+    { name: "older turns read after an empty start", before: 0, history: earlier, recorded: false },
+  ])("a failed send, then a read with $name: recorded $recorded", ({ before, history, recorded }) => {
+    expect(was_recorded("Again", before, history)).toBe(recorded);
   });
 
   it.each([
@@ -112,6 +120,19 @@ describe("the briefing conversation", () => {
     expect(props.onAddResearch).toHaveBeenCalledWith("peer");
     expect(scrolled.at(-1)).toEqual({ behavior: "smooth", block: "end" });
   }, SLOW_JOURNEY_MS);
+
+  it("scrolls once the newest answer's text is in the page", async () => {
+    await mount();
+    const page_at_scroll: string[] = [];
+    Element.prototype.scrollIntoView = () => page_at_scroll.push(document.body.textContent ?? "");
+    type_and_enter("Scope it");
+    await settle();
+    fake.answer("artifact_brief", { complete: false });
+    await settle();
+    fake.answer("artifact_brief_history", { turns: [turn("t1", "user", "Scope it"), turn("t2", "assistant", "A long **answer**")] });
+    await settle();
+    expect(page_at_scroll.at(-1)).toContain("A long answer");
+  });
 
   it("typing renders none of the answers again", async () => {
     await mount({ turns: [turn("t1", "assistant", "**One**"), turn("t2", "assistant", "Two")], opener: null });
@@ -173,6 +194,38 @@ describe("the briefing conversation", () => {
     const questions = Array.from(document.querySelectorAll("[data-role=user]"), (e) => e.textContent);
     expect(questions).toEqual(shown ? ["Earlier", "Again"] : ["Earlier"]);
     expect(box().value).toBe(boxed);
+  });
+
+  const OLDER = { turns: [turn("t1", "user", "Earlier"), turn("t2", "assistant", "Noted")], opener: null };
+  it.each([
+    {
+      name: "the reload fails, then the slow opening read answers",
+      after_send_fails: [
+        () => fake.fail_latest("artifact_brief_history", "history down"),
+        () => fake.answer("artifact_brief_history", { turns: [], opener: "Who will read it?" }),
+      ],
+    },
+    {
+      name: "the slow opening read answers older turns, then the reload the same",
+      after_send_fails: [
+        () => fake.answer("artifact_brief_history", OLDER),
+        () => fake.answer_latest("artifact_brief_history", OLDER),
+      ],
+    },
+  ])("a failed send that was not recorded goes back to the box when $name", async ({ after_send_fails }) => {
+    render(<DocumentBriefing projectUuid="p1" cuid="a1" title="Brief" onBack={vi.fn()} onWrite={vi.fn()} onAddResearch={vi.fn()} />);
+    await settle();
+    type_and_enter("Again");
+    await settle();
+    fake.fail("artifact_brief", "request failed: timed out");
+    await settle();
+    for (const step of after_send_fails) {
+      step();
+      await settle();
+    }
+    expect(box().value).toBe("Again");
+    expect(screen.getByText("request failed: timed out")).toBeTruthy();
+    expect(Array.from(document.querySelectorAll("[data-role=user]"), (e) => e.textContent)).not.toContain("Again");
   });
 
   it("the newest history read wins: the opening read answering last does not roll back", async () => {

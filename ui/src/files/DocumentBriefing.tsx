@@ -38,11 +38,18 @@ export function ready_text(sections: unknown[] | null): string {
 }
 
 /**
- * Whether a failed send shows its error: only when the history reload failed
- * or holds no more turns than before the message (so the service did not record it).
+ * Whether a history read shows that the service recorded a message whose send
+ * failed: it holds more turns than were shown before the message, and its last
+ * question is the message (a late answer to an older read holds neither).
  */
-export function send_failure_shows(turns_before: number, reloaded: number | null): boolean {
-  return reloaded === null || reloaded <= turns_before;
+export function was_recorded(message: string, turns_before: number, history: readonly BriefTurn[]): boolean {
+  const last_question = history.findLast((turn) => turn?.role === "user");
+  return history.length > turns_before && last_question?.content === message;
+}
+
+interface FailedSend {
+  message: string;
+  turns_before: number;
 }
 
 export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, onAddResearch, writeError = null }: DocumentBriefingProps) {
@@ -56,13 +63,19 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
   const [brief, set_brief] = useState<BriefState>({ complete: writeError !== null, sections: null, suggestions: [] });
   const sending_now = useRef(false);
   const history_order = useRef(new ReplyOrder()).current;
+  // Failed sends whose reload failed too: their local turn stays until a read
+  // answers, and each one that read does not hold goes back into the box.
+  const unsettled = useRef<FailedSend[]>([]);
   const end = useRef<HTMLDivElement | null>(null);
 
+  // The message goes back into the box, before anything typed since.
+  const put_back = (message: string) => set_text((typed) => (typed ? `${message}\n${typed}` : message));
+
   /**
-   * Replaces the turns unless a newer read has answered; answers the number of
-   * turns, or null when the call failed.
+   * Replaces the turns unless a newer read has answered; answers the turns, or
+   * null when the call failed or its answer was not applied.
    */
-  const load_history = (show_failure: boolean): Promise<number | null> => {
+  const load_history = (show_failure: boolean): Promise<BriefTurn[] | null> => {
     const key = shown_key;
     const n = history_order.next();
     return artifact_brief_history(projectUuid, cuid).then(
@@ -72,7 +85,10 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
         const loaded = list_or<BriefTurn>(history?.turns, [])!;
         set_turns(loaded);
         set_opener(typeof history?.opener === "string" ? history.opener : null);
-        return loaded.length;
+        for (const failed of unsettled.current.splice(0)) {
+          if (!was_recorded(failed.message, failed.turns_before, loaded)) put_back(failed.message);
+        }
+        return loaded;
       },
       (failure: unknown) => {
         if (show_failure && is_current(key)) set_error(error_text(failure));
@@ -82,6 +98,7 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
   };
 
   useEffect(() => {
+    unsettled.current = [];
     void load_history(true);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [shown_key]);
@@ -111,11 +128,12 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
       await load_history(true);
     } catch (failure) {
       const reloaded = await load_history(false);
-      if (is_current(key) && send_failure_shows(before, reloaded)) {
+      if (is_current(key) && !(reloaded && was_recorded(message, before, reloaded))) {
         set_error(error_text(failure));
-        // Not recorded, and the reload took its turn away: the message goes back
-        // into the box, before anything typed since.
-        if (reloaded !== null) set_text((typed) => (typed ? `${message}\n${typed}` : message));
+        // Not recorded, and the reload took its turn away: back into the box.
+        // Unknown while no read has answered since: the next one that does decides.
+        if (reloaded !== null) put_back(message);
+        else unsettled.current.push({ message, turns_before: before });
       }
     } finally {
       sending_now.current = false;

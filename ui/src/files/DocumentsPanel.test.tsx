@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import type { ArtifactSummary } from "../native/records";
-import { send_document_created } from "../projects/page_events";
+import { send_document_created } from "../kit/page_events";
 import { DocumentsPanel, type DocumentsPanelProps } from "./DocumentsPanel";
 
 const settle = () => act(flush);

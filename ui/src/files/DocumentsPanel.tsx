@@ -9,7 +9,7 @@ import {
 } from "../native/command_bindings";
 import type { Artifact, ArtifactSummary } from "../native/records";
 import { use_native_event } from "../native/use_native_event";
-import { listen_document_created } from "../projects/page_events";
+import { listen_document_created } from "../kit/page_events";
 import { Button } from "../kit/Button";
 import { PlusIcon } from "../kit/icons";
 import { safe_file_name } from "../kit/safe_file_name";

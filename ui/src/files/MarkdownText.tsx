@@ -1,5 +1,5 @@
 import { memo, type ComponentProps } from "react";
-import { use_throttled_markdown } from "../projects/use_throttled_markdown";
+import { use_throttled_markdown } from "../markdown/use_throttled_markdown";
 
 export interface MarkdownTextProps extends Omit<ComponentProps<"div">, "children" | "dangerouslySetInnerHTML"> {
   text: string;

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
-import { DOCUMENT_CREATED_EVENT } from "../projects/page_events";
+import { DOCUMENT_CREATED_EVENT } from "../kit/page_events";
 import { SuggestedDocumentCard, type SuggestedDocumentCardProps } from "./SuggestedDocumentCard";
 import { forget_templates } from "./template_cache";
 import { UNREADABLE_REPLY } from "../native/error_text";

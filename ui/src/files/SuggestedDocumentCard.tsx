@@ -2,7 +2,7 @@ import { useRef, useState } from "react";
 import { artifact_brief, artifact_create } from "../native/command_bindings";
 import type { Artifact } from "../native/records";
 import { UNREADABLE_REPLY, error_text } from "../native/error_text";
-import { send_document_created } from "../projects/page_events";
+import { send_document_created } from "../kit/page_events";
 import { Button } from "../kit/Button";
 import { FileTextIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";

@@ -47,6 +47,10 @@ describe("row state line", () => {
   ])("$name", ({ d, key, line }) => {
     expect(row_state_line(d, key)).toBe(line);
   });
+
+  it.each(["constructor", "toString", "__proto__", "hasOwnProperty"])("an unknown status %s reads as written", (status) => {
+    expect(row_state_line(doc(status), undefined)).toBe("Written");
+  });
 });
 
 describe("Markdown download", () => {

@@ -1,6 +1,7 @@
 // The one-line state of a document in the documents panel, and the Markdown
 // file the panel saves.
 import type { ArtifactSummary } from "../native/records";
+import { own_entry } from "../kit/own_entry";
 import { format_note_time } from "./note_time";
 
 const FIXED_LINES: Record<string, string> = {
@@ -13,7 +14,7 @@ export function row_state_line(doc: ArtifactSummary, writingKey: string | undefi
   if (doc.status === "generating") {
     return writingKey === undefined ? "Writing…" : `Writing ${writingKey.replaceAll("-", " ")}…`;
   }
-  const fixed = FIXED_LINES[doc.status];
+  const fixed = own_entry(FIXED_LINES, doc.status);
   if (fixed !== undefined) return fixed;
   if (doc.status === "failed") return doc.failureReason || "Failed";
   const written = doc.status === "partial" ? "Written, with gaps" : "Written";

@@ -36,14 +36,14 @@ export const BillingPage = lazy_screen(
 export const ProjectHeader = lazy_screen(
   () => import("../projects/projects_screen"),
   (m) => m.ProjectHeader,
+  (props) => props.item.uuid ?? undefined,
 );
 
 export { UpdateBanner } from "./update_banner";
 
-export const ReportWatcher = lazy_screen(
-  () => import("../projects/ReportWatcher"),
-  (m) => m.ReportWatcher,
-);
+// Always mounted while signed in and rendering nothing, the report watcher
+// comes with the frame rather than as a file of its own.
+export { ReportWatcher } from "../projects/ReportWatcher";
 
 export const RemoveProjectDialog = lazy_screen(
   () => import("../projects/RemoveProjectDialog"),

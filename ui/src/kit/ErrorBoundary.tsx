@@ -5,6 +5,8 @@ export interface ErrorBoundaryProps {
   children?: ReactNode;
   /** A change of this value (another document, another reader) shows the children again. */
   resetKey?: string;
+  /** Called when "Try again" is pressed, before the children show again. */
+  onRetry?: () => void;
 }
 
 interface ErrorBoundaryState {
@@ -24,12 +26,17 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
   static getDerivedStateFromProps = (props: ErrorBoundaryProps, state: ErrorBoundaryState) =>
     props.resetKey === state.resetKey ? null : { failed: false, resetKey: props.resetKey };
 
+  private retry = () => {
+    this.props.onRetry?.();
+    this.setState({ failed: false });
+  };
+
   render() {
     if (!this.state.failed) return this.props.children;
     return (
       <div data-slot="error-boundary" role="alert" className="flex flex-col items-start gap-2 p-4 text-sm text-destructive">
         This part of the window stopped working.
-        <Button variant="outline" size="sm" onClick={() => this.setState({ failed: false })}>
+        <Button variant="outline" size="sm" onClick={this.retry}>
           Try again
         </Button>
       </div>

@@ -102,16 +102,53 @@ describe("sanitising", () => {
     expect(el.innerHTML).not.toMatch(/alert\(1\)|steal\(\)/);
   });
 
-  const FORM = '<form action="https://evil.test"><input name="q" value="v"><select><option>One</option></select>' +
-    '<textarea>Typed</textarea><button formaction="https://evil.test">Send</button></form>';
-  it.each([
+  const RENDERERS = [
     { name: "render_markdown", render: render_markdown },
     { name: "render_brief_body", render: render_brief_body },
-  ])("$name drops form controls and keeps their text", ({ render }) => {
+  ];
+  const FORM = '<form action="https://evil.test"><input name="q" value="v"><select><option>One</option></select>' +
+    '<textarea>Typed</textarea><button formaction="https://evil.test">Send</button></form>';
+  it.each(RENDERERS)("$name drops form controls and keeps their text", ({ render }) => {
     const el = dom(render(`Before ${FORM} after`));
     expect(el.querySelector("form, input, button, select, option, textarea")).toBeNull();
     expect(el.textContent).toContain("Before");
     expect(el.textContent).toMatch(/One[\s\S]*Typed[\s\S]*Send/);
+  });
+
+  const marks = (html: string) =>
+    Array.from(dom(html).querySelectorAll("input"), (box) => ({
+      type: box.getAttribute("type"),
+      checked: box.hasAttribute("checked"),
+      disabled: box.hasAttribute("disabled"),
+      attributes: box.getAttributeNames().sort(),
+    }));
+
+  it.each(RENDERERS)("$name keeps a task list's marks as disabled checkboxes", ({ render }) => {
+    expect(marks(render("- [x] Done\n- [ ] Not yet"))).toEqual([
+      { type: "checkbox", checked: true, disabled: true, attributes: ["checked", "disabled", "type"] },
+      { type: "checkbox", checked: false, disabled: true, attributes: ["disabled", "type"] },
+    ]);
+  });
+
+  it.each(
+    RENDERERS.flatMap(({ name, render }) => [
+      { name, render, html: '<input type="checkbox" name="q" value="v" form="f" id="i" onclick="steal()">', kept: 1 },
+      { name, render, html: '<input type="CHECKBOX" checked formaction="https://evil.test">', kept: 1 },
+      { name, render, html: "<input>", kept: 0 },
+      { name, render, html: '<input type="text" value="v">', kept: 0 },
+      { name, render, html: '<input type=" checkbox">', kept: 0 },
+      { name, render, html: '<input type="hidden" name="q">', kept: 0 },
+      { name, render, html: '<input type="submit" formaction="https://evil.test">', kept: 0 },
+      { name, render, html: '<input type="image" src="https://evil.test/i.png">', kept: 0 },
+    ]),
+  )("$name with $html keeps $kept disabled, nameless checkboxes", ({ render, html, kept }) => {
+    const found = marks(render(`Box ${html} here`));
+    expect(found).toHaveLength(kept);
+    for (const box of found) {
+      expect(box.type?.toLowerCase()).toBe("checkbox");
+      expect(box.disabled).toBe(true);
+      expect(box.attributes.filter((a) => !["type", "checked", "disabled"].includes(a))).toEqual([]);
+    }
   });
 
   it("keeps formatting, tables, images and data- attributes", () => {

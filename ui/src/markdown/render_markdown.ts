@@ -35,10 +35,23 @@ function mark_citations(html: string): string {
 }
 
 // Service text is read, never filled in: a form in it could submit and reload
-// the page. Form controls go; their text stays.
+// the page. Form controls go; their text stays. The one input kept is a task
+// list's mark: a checkbox, disabled, with nothing but its type and state.
 const SERVICE_TEXT = {
-  FORBID_TAGS: ["form", "input", "button", "select", "option", "textarea"],
+  FORBID_TAGS: ["form", "button", "select", "option", "textarea"],
 };
+const TASK_MARK_ATTRIBUTES = new Set(["type", "checked"]);
+
+const is_input = (node: Node): node is Element => node.nodeName.toLowerCase() === "input";
+
+DOMPurify.addHook("uponSanitizeElement", (node) => {
+  if (is_input(node) && node.getAttribute("type")?.toLowerCase() !== "checkbox") node.remove();
+});
+DOMPurify.addHook("afterSanitizeAttributes", (node) => {
+  if (!is_input(node)) return;
+  for (const name of node.getAttributeNames()) if (!TASK_MARK_ATTRIBUTES.has(name)) node.removeAttribute(name);
+  node.setAttribute("disabled", "");
+});
 
 export function render_markdown(text: string, options: MarkdownOptions = {}): string {
   const { breaks = true, gfm = true } = options;

@@ -34,7 +34,7 @@ const CATALOGUE = [
     ],
     isRegistryAnchored: true,
   }),
-  product("peers", { name: "Peer comparison", variablePrice: true, fromCents: 1250, stages: ["Peer comparison"] }),
+  product("peers", { sku: "constructor", name: "Peer comparison", variablePrice: true, fromCents: 1250, stages: ["Peer comparison"] }),
   product("forensic", { name: "Forensic accounts check", orderable: false, blockedReason: "Public filers only." }),
   product("market", { name: "Market map", type: "analyst", fromCents: null, variablePrice: true, isPublic: false, anchorKind: "market" }),
 ];
@@ -97,6 +97,7 @@ describe("AddResearchDialog", () => {
     expect(coming.getAttribute("title")).toBe("Public filers only.");
     expect(card("Forensic accounts check").textContent).toContain("On this project");
     expect(screen.queryByText("Needs a company")).toBeNull();
+    expect(card("Peer comparison").textContent).not.toContain("On this project");
 
     fireEvent.click(screen.getByRole("button", { name: "How Company deep dive works" }));
     expect(await screen.findByText("How it runs · 2 stages")).toBeTruthy();

@@ -6,6 +6,7 @@ import { error_text } from "../native/error_text";
 import { Button } from "../kit/Button";
 import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../kit/Dialog";
 import { Input } from "../kit/fields";
+import { own_entry } from "../kit/own_entry";
 import { ArrowRightIcon, SearchIcon } from "../kit/icons";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../kit/Tabs";
 import { catalogue_list } from "../native/command_bindings";
@@ -142,7 +143,7 @@ function GroupProducts({ group, products, filter, selected, onSelect, onProject,
               product={product}
               selected={selected?.cuid === product.cuid}
               onSelect={onSelect}
-              projectStatus={product.sku ? onProject?.[product.sku] : null}
+              projectStatus={onProject ? own_entry(onProject, product.sku) : null}
               subjectKind={subjectKind}
             />
           ))}

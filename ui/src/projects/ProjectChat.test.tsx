@@ -4,7 +4,7 @@ import { ProjectChat, type ProjectChatProps } from "./ProjectChat";
 import type { ChatTurn, ProjectProduct, ReportListItem } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
-import { RESEARCH_STARTED_EVENT, RUN_REQUESTED_EVENT, send_research_started } from "./page_events";
+import { RESEARCH_STARTED_EVENT, RUN_REQUESTED_EVENT, send_research_started } from "../kit/page_events";
 import { render_markdown } from "../markdown/render_markdown";
 
 vi.mock("../markdown/render_markdown", async (original) => {
@@ -420,6 +420,21 @@ describe("the empty chat", () => {
     expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Deep dive", "Market"]);
     expect(native.calls.find((c) => c.name === "project_product_remove")?.args).toEqual({ projectUuid: "p-a", cuid: "a" });
   });
+
+  it("a failed removal does not show a product twice when a refresh brought it back meanwhile", async () => {
+    const products = [product("a", "intended", "Deep dive"), product("b", "intended", "Peers")];
+    await open_chat({ products });
+    fireEvent.click(screen.getByRole("button", { name: "Remove Deep dive" }));
+    act(() => send_research_started("p-a"));
+    await settle();
+    native.answer("project_products", { products });
+    native.answer("project_reports", { items: [] });
+    await settle();
+    expect(screen.getAllByRole("listitem")).toHaveLength(2);
+    native.fail("project_product_remove", "nope");
+    await settle();
+    expect(screen.getAllByRole("listitem").map((item) => item.textContent)).toEqual(["Deep dive", "Peers"]);
+  });
 });
 
 describe("starting research from the chat", () => {
@@ -549,5 +564,23 @@ describe("uploading from the empty chat", () => {
     fireEvent.click(screen.getByRole("button", { name: "Upload documents" }));
     await settle();
     expect(screen.getByText(/a\.pdf/).textContent).toBe("a.pdf: too large\nb.xls: unreadable");
+  });
+});
+
+describe("suggested documents", () => {
+  it.each(["constructor", "__proto__", "toString"])("a turn keyed %s offers its document to start", async (cuid) => {
+    const suggestedDocument = { templateSku: "credit-brief", templateName: "Credit brief", context: null };
+    await open_chat({ turns: [answer_turn(cuid, "Worth a brief", { suggestedDocument })] });
+    expect(screen.getByRole("button", { name: "Start" })).toBeTruthy();
+  });
+});
+
+describe("odd list items", () => {
+  it("leaves out products and reports that are not objects", async () => {
+    await open_chat({
+      products: [null, 7, product("deep", "intended", "Deep dive")] as ProjectProduct[],
+      reports: [null, "x"] as unknown as ReportListItem[],
+    });
+    expect(screen.getByText("Deep dive")).toBeTruthy();
   });
 });

@@ -12,6 +12,7 @@ import {
 import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { ArrowUpIcon } from "../kit/icons";
+import { own_entry } from "../kit/own_entry";
 import { NoteCapture } from "../files/NoteCapture";
 import { SuggestedDocumentCard, type StartedDocument } from "../files/SuggestedDocumentCard";
 import { pick_and_upload_documents, upload_failure_lines } from "../files/upload_documents";
@@ -24,7 +25,7 @@ import { TurnTime } from "./TurnTime";
 import { choose_empty_state, is_runnable, retrieval_line } from "./chat_empty_state";
 import { use_chat_conversation, type PendingAnswer } from "./use_chat_conversation";
 import { use_project_research } from "./use_project_research";
-import { use_throttled_markdown } from "./use_throttled_markdown";
+import { use_throttled_markdown } from "../markdown/use_throttled_markdown";
 import { use_is_current } from "../kit/use_is_current";
 import { sends_message } from "../kit/send_key";
 
@@ -159,7 +160,7 @@ function ProjectChatScreen({ project, onOpenDocument, onOpenReport, onOpenArtifa
           <SuggestedDocumentCard
             suggestion={turn.suggestedDocument}
             projectUuid={projectUuid}
-            started={startedDocuments[turn.cuid] ?? null}
+            started={own_entry(startedDocuments, turn.cuid) ?? null}
             onStarted={(cuid, title) => set_started_documents((s) => ({ ...s, [turn.cuid]: { cuid, title } }))}
             onOpenArtifact={onOpenArtifact}
           />

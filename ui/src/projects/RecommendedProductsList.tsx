@@ -2,7 +2,7 @@ import type { RecommendedProduct, ReportListItem } from "../native/records";
 import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { merge_classes } from "../kit/merge_classes";
-import { send_run_requested } from "./page_events";
+import { send_run_requested } from "../kit/page_events";
 import { product_state, type ProductState } from "./product_state";
 
 export interface RecommendedProductsListProps {

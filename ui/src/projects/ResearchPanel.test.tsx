@@ -3,9 +3,10 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
 import type { ReportListItem } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
-import { send_research_started, send_run_requested } from "./page_events";
+import { send_research_started, send_run_requested } from "../kit/page_events";
 import { read_cached_report_list, save_cached_report_list } from "./report_cache";
 import { ResearchPanel, type ResearchPanelProps } from "./ResearchPanel";
+import { ErrorBoundary } from "../kit/ErrorBoundary";
 
 const P = "p-1";
 
@@ -34,17 +35,19 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+const panel_props = (overrides: Partial<ResearchPanelProps> = {}): ResearchPanelProps => ({
+  projectUuid: P,
+  projectName: "Halvorsen Marine",
+  projectSubjectKind: "company",
+  openReportUuid: null,
+  onReportGone: vi.fn(),
+  onOpenReport: vi.fn(),
+  onOpenComparable: vi.fn(),
+  ...overrides,
+});
+
 function mount(overrides: Partial<ResearchPanelProps> = {}) {
-  const props: ResearchPanelProps = {
-    projectUuid: P,
-    projectName: "Halvorsen Marine",
-    projectSubjectKind: "company",
-    openReportUuid: null,
-    onReportGone: vi.fn(),
-    onOpenReport: vi.fn(),
-    onOpenComparable: vi.fn(),
-    ...overrides,
-  };
+  const props = panel_props(overrides);
   const view = render(<ResearchPanel {...props} />);
   return { props, rerender: (next: Partial<ResearchPanelProps>) => view.rerender(<ResearchPanel {...props} {...next} />) };
 }
@@ -127,6 +130,35 @@ describe("ResearchPanel list", () => {
   });
 });
 
+
+describe("ResearchPanel odd items", () => {
+  const ODD = [null, 7, "x", [report("nested")]];
+
+  it("leaves out list items that are not objects, in the answer and in the cache it keeps", async () => {
+    mount();
+    await answer("project_reports", { items: [...ODD, report("a")] });
+    expect(screen.getByText("Report a")).toBeTruthy();
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(read_cached_report_list(P)?.map((r) => r.cuid)).toEqual(["a"]);
+  });
+
+  it.each([
+    { name: "a cached list of odd items", cached: JSON.stringify(ODD) },
+    { name: "a cached list with one null", cached: JSON.stringify([null, report("old")]) },
+  ])("$name still lets the panel read the service", async ({ cached }) => {
+    localStorage.setItem(`vaxel.reports.${P}`, cached);
+    vi.spyOn(console, "error").mockImplementation(() => undefined);
+    render(
+      <ErrorBoundary>
+        <ResearchPanel {...panel_props()} />
+      </ErrorBoundary>,
+    );
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(reloads()).toBe(1);
+    await answer("project_reports", { items: [report("a")] });
+    expect(screen.getByText("Report a")).toBeTruthy();
+  });
+});
 
 describe("ResearchPanel rows", () => {
   const HALVORSEN = [

@@ -38,7 +38,7 @@ import {
 import type { CatalogueProduct, ProjectProduct, ReportDetail, ReportListItem } from "../native/records";
 import { AddResearchDialog } from "./AddResearchDialog";
 import { ComparableReviewDialog } from "./ComparableReviewDialog";
-import { listen_research_started, listen_run_requested, send_research_started } from "./page_events";
+import { listen_research_started, listen_run_requested, send_research_started } from "../kit/page_events";
 import { comparable_markdown, report_markdown } from "./report_markdown";
 import { companies_in_progress, work_key, type Company, type StatusAction } from "./report_row";
 import { ReportRow, type RowActions } from "./ReportRow";

@@ -1,6 +1,7 @@
 // The page's local copy of research reports and of each project's report list,
 // kept in the web view's local storage. Every operation is synchronous and
 // never throws: a storage failure is swallowed.
+import { object_items } from "../kit/object_items";
 import type { ReportDetail, ReportListItem } from "../native/records";
 
 const REPORT_PREFIX = "vaxel.report.";
@@ -161,11 +162,13 @@ export function forget_cached_report(reportUuid: string): void {
   write_report_index(read_report_index().filter((e) => e.key !== key));
 }
 
-/** The project's report list as last received, or null when missing, unparsable or not a list. */
+/**
+ * The project's report list as last received, or null when missing, unparsable
+ * or not a list; items that are not objects are left out.
+ */
 export function read_cached_report_list(projectUuid: string): ReportListItem[] | null {
   try {
-    const list: unknown = JSON.parse(localStorage.getItem(list_key(projectUuid)) ?? "null");
-    return Array.isArray(list) ? list : null;
+    return object_items<ReportListItem>(JSON.parse(localStorage.getItem(list_key(projectUuid)) ?? "null"));
   } catch {
     return null;
   }

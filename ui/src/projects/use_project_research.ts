@@ -6,18 +6,17 @@ import { project_product_remove, project_products, project_reports, project_run 
 import type { ProjectProduct, ReportListItem, RunStart } from "../native/records";
 import { error_text } from "../native/error_text";
 import { send_overage_needed } from "../billing/billing_events";
-import { listen_research_started, send_research_started } from "./page_events";
+import { listen_research_started, send_research_started } from "../kit/page_events";
 import { reports_in_progress } from "./report_rules";
 import { use_is_current } from "../kit/use_is_current";
+import { object_items } from "../kit/object_items";
 import { ReplyOrder } from "../kit/reply_order";
 import { use_interval } from "../kit/use_interval";
 
 export const REFRESH_INTERVAL_MS = 6000;
 
-const list_of = <T,>(reply: unknown, key: string): T[] | null => {
-  const list = (reply as Record<string, unknown> | null)?.[key];
-  return Array.isArray(list) ? (list as T[]) : null;
-};
+const list_of = <T extends object>(reply: unknown, key: string): T[] | null =>
+  object_items<T>((reply as Record<string, unknown> | null)?.[key]);
 
 /** Reports by sku, in the list's order: of two reports of one sku the later one stays. */
 export function reports_by_sku(items: readonly ReportListItem[]): Map<string, ReportListItem> {
@@ -75,8 +74,11 @@ export function use_project_research(projectUuid: string | null) {
         await project_product_remove(projectUuid, product.cuid);
       } catch (error) {
         console.warn("[chat]", error);
-        // Only the failed one comes back: another removal meanwhile stands.
-        if (is_current(projectUuid)) set_products((shown) => shown.toSpliced(at, 0, product));
+        // Only the failed one comes back, unless a refresh meanwhile brought it
+        // back already: another removal meanwhile stands.
+        const put_back = (shown: ProjectProduct[]) =>
+          shown.some((p) => p.cuid === product.cuid) ? shown : shown.toSpliced(at, 0, product);
+        if (is_current(projectUuid)) set_products(put_back);
       } finally {
         if (is_current(projectUuid)) set_removing(null);
       }

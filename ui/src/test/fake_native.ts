@@ -25,6 +25,8 @@ export interface FakeNative {
   answer(name: string, value: unknown, match?: (args: CommandArgs) => boolean): void;
   /** Answers the most recent pending call of `name`, for replies that overtake older ones. */
   answer_latest(name: string, value: unknown): void;
+  /** Fails the most recent pending call of `name`. */
+  fail_latest(name: string, error: unknown): void;
   fail(name: string, error: unknown, match?: (args: CommandArgs) => boolean): void;
   emit(event: string, payload: unknown): void;
   subscriptions: Subscription[];
@@ -39,6 +41,11 @@ export function install_fake_native(): FakeNative {
   const queue: Pending[] = [];
   const held: (() => void)[] = [];
   let next_id = 100;
+  const latest = (name: string) => {
+    const index = queue.findLastIndex((p) => p.name === name);
+    if (index < 0) throw new Error(`no pending call of ${name}`);
+    return queue.splice(index, 1)[0];
+  };
   const fake: FakeNative = {
     calls: [],
     subscriptions: [],
@@ -52,9 +59,10 @@ export function install_fake_native(): FakeNative {
       queue.splice(index, 1)[0].resolve(value);
     },
     answer_latest(name, value) {
-      const index = queue.findLastIndex((p) => p.name === name);
-      if (index < 0) throw new Error(`no pending call of ${name}`);
-      queue.splice(index, 1)[0].resolve(value);
+      latest(name).resolve(value);
+    },
+    fail_latest(name, error) {
+      latest(name).reject(error);
     },
     fail(name, error, match) {
       const index = queue.findIndex((p) => p.name === name && (!match || match(p.args)));

@@ -1,4 +1,4 @@
-// Page-internal window events between the project screens (never native events).
+// Page-internal window events between the project and file screens (never native events).
 //   "project:run-requested"    {projectUuid, sku, name, focus}: the chat asks the research panel to open its run dialog
 //   "project:research-started" the project's uuid: research was started (chat, research panel)
 //   "project:document-created" the project's uuid: a document was created outside the documents panel
