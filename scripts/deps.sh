@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, from Debian's packages and the npm registry.
 #   scripts/deps.sh program   what builds and runs the program, the stand-in
-#                             service and the demo (on a virtual display too)
+#                             service and the demo (on a virtual display too),
+#                             with every command the demo runs (curl: the
+#                             stand-in browser's sign-in)
 #   scripts/deps.sh test      that, and the tools the tests use (the default)
 # When another package install holds apt's lock, waits for it
 # (scripts/apt-get-waiting).
@@ -10,7 +12,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 set_name=${1:-test}
 
 program_packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates openssl
+  build-essential cmake ninja-build pkg-config git ca-certificates openssl curl
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev libsodium-dev minisign
   libsecret-1-dev gnome-keyring libidn2-dev libfmt-dev libcpp-httplib-dev dbus dbus-x11
