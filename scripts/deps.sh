@@ -5,8 +5,8 @@
 #                             with every command the demo runs (curl: the
 #                             stand-in browser's sign-in)
 #   scripts/deps.sh test      that, and the tools the tests use (the default)
-# When another package install holds apt's lock, waits for it
-# (scripts/apt-get-waiting).
+# When another package install holds apt's lock, waits for it, up to one
+# limit for the whole set-up (scripts/apt-get-waiting).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 set_name=${1:-test}
@@ -38,6 +38,8 @@ done
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"
+  # One limit on the wait for apt's lock, shared by both calls.
+  export VAXEL_APT_SINCE=$EPOCHSECONDS
   "$here/scripts/apt-get-waiting" update -qq
   "$here/scripts/apt-get-waiting" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
