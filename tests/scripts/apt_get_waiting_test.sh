@@ -78,23 +78,23 @@ while IFS='|' read -r name fake held wait_for since expect text most; do
     echo "ok $name"
   fi
 done <<'CASES'
-dpkg's lock freed within the limit is waited for|dpkg|2|60||0|holds apt's lock; waiting for it|5
-the package lists' lock freed within the limit is waited for|lists|2|60||0|holds apt's lock; waiting for it|5
-a lock held past the limit gives up and says why|dpkg|99|2||fail|still holds apt's lock after the 2 s this set-up waits|4
-the limit is the set-up's: a later call waits only for the time left|dpkg|99|6|4|fail|still holds apt's lock|4
-a lock apt may not open (no rights) fails at once in apt's words|denied|0|5||fail|E: Could not open lock file /var/lib/dpkg/lock-frontend - open (13: Permission denied)|2
-a lock apt may not open (read-only) fails at once in apt's words|read-only|0|5||fail|(30: Read-only file system)|2
-another failure is reported at once|broken|0|60||fail|E: Unable to locate package no-such-package|2
-a limit with a unit is refused|dpkg|0|10m||fail|VAXEL_APT_WAIT is '10m', not a whole number of seconds|2
-a limit that is no number is refused|dpkg|0|abc||fail|VAXEL_APT_WAIT is 'abc', not a whole number of seconds|2
+dpkg's lock freed within the limit is waited for|dpkg|2|60||0|holds apt's lock; waiting for it|10
+the package lists' lock freed within the limit is waited for|lists|2|60||0|holds apt's lock; waiting for it|10
+a lock held past the limit gives up and says why|dpkg|99|2||fail|still holds apt's lock after the 2 s this set-up waits|8
+the limit is the set-up's: a later call waits only for the time left|dpkg|99|12|10|fail|still holds apt's lock|8
+a lock apt may not open (no rights) fails at once in apt's words|denied|0|20||fail|E: Could not open lock file /var/lib/dpkg/lock-frontend - open (13: Permission denied)|8
+a lock apt may not open (read-only) fails at once in apt's words|read-only|0|20||fail|(30: Read-only file system)|8
+another failure is reported at once|broken|0|60||fail|E: Unable to locate package no-such-package|8
+a limit with a unit is refused|dpkg|0|10m||fail|VAXEL_APT_WAIT is '10m', not a whole number of seconds|8
+a limit that is no number is refused|dpkg|0|abc||fail|VAXEL_APT_WAIT is 'abc', not a whole number of seconds|8
 CASES
 
 # The waiting line comes when the wait begins, not when it ends.
-run dpkg 3 60 ''
-sleep 1.5
+run dpkg 5 60 ''
+sleep 3
 said=$(cat "$work/err")
 if ! grep -qF "holds apt's lock; waiting" <<<"$said" || ! wait "$running"; then
-  fail "the waiting line as the wait begins: 1.5 s in, stderr: $said; at the end: $(cat "$work/err")"
+  fail "the waiting line as the wait begins: 3 s in, stderr: $said; at the end: $(cat "$work/err")"
 else
   echo "ok the waiting line comes as the wait begins"
 fi

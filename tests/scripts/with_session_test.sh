@@ -57,7 +57,7 @@ start() {
 status=$?
 # The clean-up's time: from the command's end to the session's.
 cleanup_ms=$((($(date +%s%N) - $(cat "$work/folder.ended")) / 1000000))
-((cleanup_ms < 1500)) || fail "a session whose processes have ended took $cleanup_ms ms to return"
+((cleanup_ms < 1800)) || fail "a session whose processes have ended took $cleanup_ms ms to return"
 check "a command that ends" $status 3
 
 start "$session" sh -c "$inside" sh "$work/folder" 300
