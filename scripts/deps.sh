@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, from Debian's packages and the npm registry.
 #   scripts/deps.sh program   what builds and runs the program, the stand-in
-#                             service and the demo (on a virtual display too)
+#                             service and the demo (on a virtual display too),
+#                             with every command the demo runs (curl: the
+#                             stand-in browser's sign-in)
 #   scripts/deps.sh test      that, and the tools the tests use (the default)
-# When another package install holds apt's lock, waits for it
-# (scripts/apt-get-waiting).
+# When another package install holds apt's lock, waits for it, up to one
+# limit for the whole set-up (scripts/apt-get-waiting).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 set_name=${1:-test}
 
 program_packages=(
-  build-essential cmake ninja-build pkg-config git ca-certificates openssl
+  build-essential cmake ninja-build pkg-config git ca-certificates openssl curl
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev libsodium-dev minisign
   libsecret-1-dev gnome-keyring libidn2-dev libfmt-dev libcpp-httplib-dev dbus dbus-x11
@@ -36,6 +38,8 @@ done
 command -v npm >/dev/null 2>&1 || missing+=(nodejs npm)
 if ((${#missing[@]})); then
   echo "deps: installing ${missing[*]}"
+  # One limit on the wait for apt's lock, shared by both calls.
+  export VAXEL_APT_SINCE=$EPOCHSECONDS
   "$here/scripts/apt-get-waiting" update -qq
   "$here/scripts/apt-get-waiting" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi

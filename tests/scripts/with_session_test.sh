@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # scripts/with-session ends what it started and removes its folder, whether the
-# command ends by itself (its status passed on) or the session is interrupted.
+# command ends by itself (its status passed on), the session is interrupted
+# (once or again during its clean-up), or it runs inside another session that
+# is interrupted; a session whose processes have all ended returns at once.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+session=$root/scripts/with-session
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Inside the session: wake the settings service through the bus, start a
-# daemon that detaches from the session, note the session's folder.
+# daemon that detaches from the session (with "stubborn", one that ignores
+# TERM too), note the session's folder, then sleep and note when it ends.
 inside='dbus-send --session --print-reply --dest=ca.desrt.dconf /ca/desrt/dconf/Writer/user org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 setsid sleep 300 </dev/null >/dev/null 2>&1 &
-echo "$VAXEL_SESSION" >"$1"; sleep "$2"; exit 3'
+[ "${3:-}" = stubborn ] && setsid sh -c "trap \"\" TERM; exec sleep 300" </dev/null >/dev/null 2>&1 &
+echo "$VAXEL_SESSION" >"$1"; sleep "$2"; date +%s%N >"$1.ended"; exit 3'
 
 left_behind() {
   local folder=$1 file
@@ -21,26 +26,66 @@ left_behind() {
 }
 
 failures=0
+fail() {
+  echo "FAIL $*"
+  failures=$((failures + 1))
+}
+# check NAME STATUS EXPECTED [SESSIONS]: the session (and SESSIONS more around
+# it, each the folder of the next) left nothing behind.
 check() {
-  local name=$1 status=$2 expected=$3 folder leftovers
+  local name=$1 status=$2 expected=$3 folder leftovers='' level
   folder=$(cat "$work/folder" 2>/dev/null)
-  leftovers=$([ -n "$folder" ] && left_behind "$folder")
-  if [ -z "$folder" ] || [ "$status" -ne "$expected" ] || [ -n "$leftovers" ]; then
-    echo "FAIL $name: status $status (expected $expected), session '$folder', left behind: $leftovers"
-    failures=$((failures + 1))
+  for ((level = 0; level <= ${4:-0}; level++)); do
+    leftovers+=$([ -n "$folder" ] && left_behind "$folder")
+    folder=$(dirname "$folder")
+  done
+  if [ ! -s "$work/folder" ] || [ "$status" -ne "$expected" ] || [ -n "$leftovers" ]; then
+    fail "$name: status $status (expected $expected), session '$(cat "$work/folder" 2>/dev/null)', left behind: $leftovers"
   else
     echo "ok $name"
   fi
-  rm -f "$work/folder"
+  rm -f "$work/folder" "$work/folder.ended"
+}
+# Starts a session in the background; it is running once it has noted its folder.
+start() {
+  "$@" &
+  started=$!
+  for _ in $(seq 1 100); do [ -s "$work/folder" ] && break; sleep 0.1; done
 }
 
-"$root/scripts/with-session" sh -c "$inside" sh "$work/folder" 0
-check "a command that ends" $? 3
+"$session" sh -c "$inside" sh "$work/folder" 0
+status=$?
+# The clean-up's time: from the command's end to the session's.
+cleanup_ms=$((($(date +%s%N) - $(cat "$work/folder.ended")) / 1000000))
+((cleanup_ms < 1800)) || fail "a session whose processes have ended took $cleanup_ms ms to return"
+check "a command that ends" $status 3
 
-"$root/scripts/with-session" sh -c "$inside" sh "$work/folder" 300 &
-session=$!
-for _ in $(seq 1 100); do [ -s "$work/folder" ] && break; sleep 0.1; done
-kill -TERM "$session"
-wait "$session"
+start "$session" sh -c "$inside" sh "$work/folder" 300
+kill -TERM "$started"
+wait "$started"
 check "an interrupted session" $? 143
+
+start "$session" sh -c "$inside" sh "$work/folder" 300 stubborn
+kill -TERM "$started"
+sleep 0.5
+kill -TERM "$started"
+wait "$started"
+check "a session interrupted again during its clean-up" $? 143
+
+start "$session" "$session" sh -c "$inside" sh "$work/folder" 300 stubborn
+kill -TERM "$started"
+wait "$started"
+check "a session inside an interrupted one" $? 143 1
+
+# When Xvfb cannot start, the command does not run on a display that is not there.
+mkdir "$work/bin"
+printf '#!/bin/sh\necho "(EE) Fatal server error:" >&2\nexit 1\n' >"$work/bin/Xvfb"
+chmod +x "$work/bin/Xvfb"
+err=$(PATH="$work/bin:$PATH" "$session" touch "$work/ran" 2>&1)
+status=$?
+if [ "$status" -eq 0 ] || [ -e "$work/ran" ] || ! grep -qF "the virtual display did not start" <<<"$err"; then
+  fail "a display that does not start: status $status, ran: $([ -e "$work/ran" ] && echo yes || echo no), stderr: $err"
+else
+  echo "ok a display that does not start"
+fi
 exit $((failures > 0))
