@@ -2,6 +2,7 @@ import type { ComponentProps } from "react";
 import * as AlertDialogPrimitive from "@radix-ui/react-alert-dialog";
 import { merge_classes } from "./merge_classes";
 import { button_classes, type ButtonSize, type ButtonVariant } from "./Button";
+import { use_return_focus, type FocusFallback } from "./return_focus";
 
 // A modal confirmation: no close button, a press outside never closes it,
 // Escape asks the owner (onOpenChange) and focus starts on the cancel button.
@@ -33,9 +34,12 @@ const CONTENT_SIZES: Record<ConfirmDialogSize, string> = {
 
 export interface ConfirmDialogContentProps extends ComponentProps<typeof AlertDialogPrimitive.Content> {
   size?: ConfirmDialogSize;
+  /** Takes focus on closing when the control that opened the dialog is gone. */
+  focusFallback?: FocusFallback;
 }
 
-export function ConfirmDialogContent({ className, size = "default", ...props }: ConfirmDialogContentProps) {
+export function ConfirmDialogContent({ className, children, size = "default", focusFallback, ...props }: ConfirmDialogContentProps) {
+  const return_focus = use_return_focus(props.onCloseAutoFocus, focusFallback);
   return (
     <ConfirmDialogPortal>
       <ConfirmDialogOverlay />
@@ -48,7 +52,11 @@ export function ConfirmDialogContent({ className, size = "default", ...props }: 
           className,
         )}
         {...props}
-      />
+        onCloseAutoFocus={return_focus.onCloseAutoFocus}
+      >
+        {return_focus.mark}
+        {children}
+      </AlertDialogPrimitive.Content>
     </ConfirmDialogPortal>
   );
 }

@@ -3,6 +3,7 @@ import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { merge_classes } from "./merge_classes";
 import { Button } from "./Button";
 import { XIcon } from "./icons";
+import { use_return_focus, type FocusFallback } from "./return_focus";
 
 export function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
   return <DialogPrimitive.Root data-slot="dialog" {...props} />;
@@ -28,9 +29,12 @@ export function DialogOverlay({ className, ...props }: ComponentProps<typeof Dia
 
 export interface DialogContentProps extends ComponentProps<typeof DialogPrimitive.Content> {
   showCloseButton?: boolean;
+  /** Takes focus on closing when the control that opened the dialog is gone. */
+  focusFallback?: FocusFallback;
 }
 
-export function DialogContent({ className, children, showCloseButton = true, ...props }: DialogContentProps) {
+export function DialogContent({ className, children, showCloseButton = true, focusFallback, ...props }: DialogContentProps) {
+  const return_focus = use_return_focus(props.onCloseAutoFocus, focusFallback);
   return (
     <DialogPortal>
       <DialogOverlay />
@@ -41,7 +45,9 @@ export function DialogContent({ className, children, showCloseButton = true, ...
           className,
         )}
         {...props}
+        onCloseAutoFocus={return_focus.onCloseAutoFocus}
       >
+        {return_focus.mark}
         {children}
         {showCloseButton && (
           <DialogPrimitive.Close
