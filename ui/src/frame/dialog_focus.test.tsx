@@ -10,6 +10,7 @@ import { NotesList } from "../files/NotesList";
 import { DocumentsPanel } from "../files/DocumentsPanel";
 import { ResearchPanel } from "../projects/ResearchPanel";
 import { ProjectHeader } from "../projects/ProjectHeader";
+import { Rail } from "./Rail";
 
 let fake: FakeNative;
 beforeEach(() => {
@@ -101,6 +102,25 @@ async function project_header() {
   await settle();
 }
 
+async function rail() {
+  render(
+    <Rail
+      route={{ view: "home" }}
+      onNavigate={() => {}}
+      projects={[PROJECT]}
+      briefCategories={[]}
+      onAddProject={() => {}}
+      pinnedUuids={new Set()}
+      onTogglePin={() => {}}
+      onProjectRemoved={() => {}}
+      profile={null}
+      onHelp={() => {}}
+      onSignOut={() => {}}
+    />,
+  );
+  await settle();
+}
+
 const note_title = () => button("Company deep dive");
 const add_button = () => button("Add");
 
@@ -144,6 +164,16 @@ const CASES: Case[] = [
   { name: "New document", mount: documents_panel, opener: () => button("New") },
   { name: "a project's removal", mount: project_header, opener: () => button("Remove project") },
   { name: "a project's details", mount: project_header, opener: () => button("Project details") },
+  {
+    name: "a project's removal, from its menu in the rail",
+    mount: rail,
+    opener: () => button("Halvorsen Marine options"),
+    open: async (user) => {
+      await user.keyboard("{Enter}");
+      await user.click(await screen.findByRole("menuitem", { name: "Delete" }));
+      await screen.findByRole("alertdialog");
+    },
+  },
 ];
 
 describe("a dialog closed with Escape", () => {

@@ -10,10 +10,11 @@ const CONTENT = '[data-slot="dialog-content"], [data-slot="alert-dialog-content"
 
 /** The controls each open dialog may give focus back to, nearest first; the newest dialog last. */
 const open_dialogs: Element[][] = [];
-/** Those of a dialog that has just closed with focus inside, until the page's next task. */
+/** Those of a dialog that has just closed with focus inside, or of a menu whose item was chosen, until the page's next task. */
 let just_closed: Element[] = [];
 
-function hand_over(openers: Element[]) {
+/** Names where focus goes back to for a dialog that opens in this same task (from a menu's item, say). */
+export function hand_focus_over(openers: Element[]) {
   just_closed = openers;
   setTimeout(() => just_closed === openers && (just_closed = []), 0);
 }
@@ -21,16 +22,17 @@ function hand_over(openers: Element[]) {
 // Mounted with the dialog's content, it notes the focused control before the
 // content enters the page (and before a field of it takes focus by autoFocus).
 // A dialog opened from inside another one that closes with it (a choice that
-// leads on to the next step) falls back to what that one would have focused.
+// leads on to the next step), or from a menu's item, falls back to what that
+// one would have focused.
 function OpenerMark({ into }: { into: RefObject<Element[]> }) {
   useInsertionEffect(() => {
     const focused = document.activeElement;
-    const beneath = focused?.closest(CONTENT) ? (open_dialogs.at(-1) ?? []) : usable(focused) ? [] : just_closed;
+    const beneath = focused?.closest(CONTENT) ? (open_dialogs.at(-1) ?? []) : just_closed;
     const openers = usable(focused) ? [focused, ...beneath] : beneath;
     into.current = openers;
     open_dialogs.push(openers);
     return () => {
-      if (open_dialogs.at(-1) === openers && document.activeElement?.closest(CONTENT)) hand_over(openers);
+      if (open_dialogs.at(-1) === openers && document.activeElement?.closest(CONTENT)) hand_focus_over(openers);
       open_dialogs.splice(open_dialogs.lastIndexOf(openers), 1);
     };
   }, [into]);

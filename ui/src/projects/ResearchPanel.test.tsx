@@ -408,7 +408,7 @@ describe("ResearchPanel starting research", () => {
       products: [{ cuid: "deep", sku: "deep", name: "Company deep dive", type: "research", orderable: true, fromCents: 4900 }],
     });
     expect(screen.getByText("Already run")).toBeTruthy();
-    fireEvent.click(screen.getByText("Company deep dive", { selector: "span" }));
+    fireEvent.click(screen.getByText("Company deep dive", { selector: "button" }));
     fireEvent.click(screen.getByRole("button", { name: "Continue" }));
     await answer("project_run_preflight", { fields: [], orderable: true, hasSelectionGate: false });
     fireEvent.click(screen.getByRole("button", { name: "Run Agent" }));
