@@ -10,18 +10,15 @@ import {
 } from "../kit/ConfirmDialog";
 import type { Note } from "../native/records";
 import { use_busy } from "../kit/use_busy";
-import type { FocusFallback } from "../kit/return_focus";
 
 export interface NoteDeleteDialogProps {
   note: Note | null;
   onClose: () => void;
   /** Removes the note; resolves true when it was removed. */
   onDelete: (note: Note) => Promise<boolean>;
-  /** Takes focus once the deleted note's row is gone. */
-  focusFallback?: FocusFallback;
 }
 
-export function NoteDeleteDialog({ note, onClose, onDelete, focusFallback }: NoteDeleteDialogProps) {
+export function NoteDeleteDialog({ note, onClose, onDelete }: NoteDeleteDialogProps) {
   const deletion = use_busy();
   const delete_note = () =>
     deletion.run(async () => {
@@ -30,7 +27,7 @@ export function NoteDeleteDialog({ note, onClose, onDelete, focusFallback }: Not
 
   return (
     <ConfirmDialog open={note !== null} onOpenChange={(open) => !open && !deletion.busy() && onClose()}>
-      <ConfirmDialogContent focusFallback={focusFallback}>
+      <ConfirmDialogContent>
         <ConfirmDialogHeader>
           <ConfirmDialogTitle>Delete this note?</ConfirmDialogTitle>
           <ConfirmDialogDescription>This can't be undone.</ConfirmDialogDescription>

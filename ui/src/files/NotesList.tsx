@@ -1,5 +1,5 @@
 // The home page's notes: every note of the user, read, edited and deleted here.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { note_remove, note_update, notes_list } from "../native/command_bindings";
 import type { Note } from "../native/records";
 import { error_text } from "../native/error_text";
@@ -29,7 +29,6 @@ export function NotesList({ onOpenProject }: NotesListProps) {
   const [viewing, setViewing] = useState<Note | null>(null);
   const [editing, setEditing] = useState<Note | null>(null);
   const [deleting, setDeleting] = useState<Note | null>(null);
-  const section = useRef<HTMLElement>(null);
 
   useEffect(() => {
     let live = true;
@@ -67,7 +66,7 @@ export function NotesList({ onOpenProject }: NotesListProps) {
   };
 
   return (
-    <section ref={section} tabIndex={-1} data-slot="notes-list" className="flex flex-col gap-3 outline-none">
+    <section data-slot="notes-list" className="flex flex-col gap-3">
       <h2 className="text-sm font-semibold">Notes</h2>
       {notes === null ? (
         <p className="text-sm text-muted-foreground">Loading…</p>
@@ -99,7 +98,7 @@ export function NotesList({ onOpenProject }: NotesListProps) {
         onOpenProject={onOpenProject}
       />
       <NoteEditDialog note={editing} onClose={() => setEditing(null)} onSave={update} />
-      <NoteDeleteDialog note={deleting} onClose={() => setDeleting(null)} onDelete={remove} focusFallback={() => section.current} />
+      <NoteDeleteDialog note={deleting} onClose={() => setDeleting(null)} onDelete={remove} />
     </section>
   );
 }

@@ -2,15 +2,7 @@ import { useEffect, useState, type MouseEvent } from "react";
 import { flushSync } from "react-dom";
 import type { UserProfile } from "../native/records";
 import { merge_classes } from "../kit/merge_classes";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuRadioGroup,
-  DropdownMenuRadioItem,
-  DropdownMenuSeparator,
-  DropdownMenuTrigger,
-} from "../kit/menus";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../kit/menus";
 import { LaptopIcon, MoonIcon, SunIcon } from "../kit/icons";
 import {
   apply_theme,
@@ -59,11 +51,9 @@ export function AccountMenu({ profile, onSettings, onBilling, balance, onHelp, o
     flushSync(() => set_open(false));
     action();
   };
-  const choose_theme = (value: string) => {
-    const chosen = THEME_OPTIONS.find((option) => option.value === value)?.value;
-    if (!chosen) return;
-    set_preference(chosen);
-    store_theme_preference(chosen);
+  const choose_theme = (value: ThemePreference) => {
+    set_preference(value);
+    store_theme_preference(value);
   };
 
   const display_name = profile?.name || profile?.email || "Signed in";
@@ -99,21 +89,20 @@ export function AccountMenu({ profile, onSettings, onBilling, balance, onHelp, o
             {balance != null && <span className="text-[12px] text-rail-muted tabular-nums">{agents_label(balance)}</span>}
           </DropdownMenuItem>
           <DropdownMenuItem onSelect={choose(onHelp)}>Help</DropdownMenuItem>
-          <DropdownMenuSeparator className="user-popover-divider" />
-          <DropdownMenuRadioGroup
-            aria-label="Theme"
-            value={preference}
-            onValueChange={choose_theme}
-            className="flex flex-col gap-1 px-2 py-1"
-          >
+          <div className="user-popover-divider" role="separator" />
+          <div role="group" aria-label="Theme" className="flex flex-col gap-1 px-2 py-1">
             <span className="text-[10.5px] font-bold uppercase tracking-[0.08em] text-rail-muted">Theme</span>
             <div className="flex gap-1 rounded-md bg-rail-hover p-0.5">
               {THEME_OPTIONS.map(({ value, label, Icon }) => (
-                <DropdownMenuRadioItem
+                <DropdownMenuItem
                   key={value}
-                  value={value}
+                  role="menuitemradio"
+                  aria-checked={preference === value}
                   // The menu stays open while the theme is tried out.
-                  onSelect={(event) => event.preventDefault()}
+                  onSelect={(event) => {
+                    event.preventDefault();
+                    choose_theme(value);
+                  }}
                   className={merge_classes(
                     "flex-1 justify-center gap-1 rounded px-1.5 py-1 text-[12px] text-rail-muted",
                     preference === value && "bg-rail text-rail-foreground shadow-sm",
@@ -121,11 +110,11 @@ export function AccountMenu({ profile, onSettings, onBilling, balance, onHelp, o
                 >
                   <Icon className="size-3.5" />
                   {label}
-                </DropdownMenuRadioItem>
+                </DropdownMenuItem>
               ))}
             </div>
-          </DropdownMenuRadioGroup>
-          <DropdownMenuSeparator className="user-popover-divider" />
+          </div>
+          <div className="user-popover-divider" role="separator" />
           <DropdownMenuItem className="danger" onSelect={choose(onSignOut)}>
             Sign out
           </DropdownMenuItem>

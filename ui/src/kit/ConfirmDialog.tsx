@@ -2,7 +2,7 @@ import type { ComponentProps } from "react";
 import * as AlertDialogPrimitive from "@radix-ui/react-alert-dialog";
 import { merge_classes } from "./merge_classes";
 import { button_classes, type ButtonSize, type ButtonVariant } from "./Button";
-import { use_return_focus, type FocusFallback } from "./return_focus";
+import { use_return_focus } from "./return_focus";
 
 // A modal confirmation: no close button, a press outside never closes it,
 // Escape asks the owner (onOpenChange) and focus starts on the cancel button.
@@ -34,12 +34,10 @@ const CONTENT_SIZES: Record<ConfirmDialogSize, string> = {
 
 export interface ConfirmDialogContentProps extends ComponentProps<typeof AlertDialogPrimitive.Content> {
   size?: ConfirmDialogSize;
-  /** Takes focus on closing when the control that opened the dialog is gone. */
-  focusFallback?: FocusFallback;
 }
 
-export function ConfirmDialogContent({ className, children, size = "default", focusFallback, ...props }: ConfirmDialogContentProps) {
-  const return_focus = use_return_focus(props.onCloseAutoFocus, focusFallback);
+export function ConfirmDialogContent({ className, size = "default", ...props }: ConfirmDialogContentProps) {
+  const content = use_return_focus(props);
   return (
     <ConfirmDialogPortal>
       <ConfirmDialogOverlay />
@@ -51,12 +49,8 @@ export function ConfirmDialogContent({ className, children, size = "default", fo
           CONTENT_SIZES[size],
           className,
         )}
-        {...props}
-        onCloseAutoFocus={return_focus.onCloseAutoFocus}
-      >
-        {return_focus.mark}
-        {children}
-      </AlertDialogPrimitive.Content>
+        {...content}
+      />
     </ConfirmDialogPortal>
   );
 }

@@ -67,16 +67,6 @@ export function DropdownMenuItem({
   );
 }
 
-export function DropdownMenuRadioGroup(props: ComponentProps<typeof DropdownMenuPrimitive.RadioGroup>) {
-  return <DropdownMenuPrimitive.RadioGroup data-slot="dropdown-menu-radio-group" {...props} />;
-}
-export function DropdownMenuRadioItem({ className, ...props }: ComponentProps<typeof DropdownMenuPrimitive.RadioItem>) {
-  return <DropdownMenuPrimitive.RadioItem data-slot="dropdown-menu-radio-item" className={merge_classes(ITEM, className)} {...props} />;
-}
-export function DropdownMenuSeparator({ className, ...props }: ComponentProps<typeof DropdownMenuPrimitive.Separator>) {
-  return <DropdownMenuPrimitive.Separator data-slot="dropdown-menu-separator" className={merge_classes("-mx-1 my-1 h-px bg-border", className)} {...props} />;
-}
-
 export function ContextMenu(props: ComponentProps<typeof ContextMenuPrimitive.Root>) {
   return <ContextMenuPrimitive.Root data-slot="context-menu" {...props} />;
 }
