@@ -5,7 +5,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
-import type { CatalogueProduct, Note, ProjectListItem, ReportListItem } from "../native/records";
+import type { Note, ProjectListItem } from "../native/records";
+import { catalogue_product, report_item } from "../test/records";
 import { NotesList } from "../files/NotesList";
 import { DocumentsPanel } from "../files/DocumentsPanel";
 import { ResearchPanel } from "../projects/ResearchPanel";
@@ -32,37 +33,9 @@ const NOTE: Note = {
   createdAt: "2026-11-26T09:05:00Z",
 };
 
-const REPORT: ReportListItem = {
-  cuid: "r1",
-  uuid: "u-r1",
-  sku: "deep",
-  name: "Company deep dive",
-  focus: null,
-  status: "complete",
-  summaryStatus: "complete",
-  indexState: "indexed",
-  indexError: null,
-  providerStatus: "complete",
-  hasComparables: false,
-  failureReason: null,
-};
+const REPORT = report_item("r1", { sku: "deep", name: "Company deep dive" });
 
-const PRODUCT: CatalogueProduct = {
-  cuid: "c1",
-  sku: "peers",
-  name: "Peer comparison",
-  description: "",
-  type: "research",
-  fromCents: 1250,
-  variablePrice: false,
-  orderable: true,
-  blockedReason: null,
-  isPublic: true,
-  isRegistryAnchored: false,
-  anchorKind: "company",
-  stages: [],
-  entryFields: [],
-};
+const PRODUCT = catalogue_product("c1", { sku: "peers", name: "Peer comparison", fromCents: 1250 });
 
 const PROJECT: ProjectListItem = { uuid: "p1", name: "Halvorsen Marine", scope: "personal", primaryEntity: null };
 

@@ -2,27 +2,11 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import axe from "axe-core";
-import type { CatalogueProduct } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { catalogue_product } from "../test/records";
 import { AddResearchDialog, type AddResearchDialogProps } from "./AddResearchDialog";
 
-const product = (cuid: string, extra: Partial<CatalogueProduct>): CatalogueProduct => ({
-  cuid,
-  sku: cuid,
-  name: cuid,
-  description: "",
-  type: "research",
-  fromCents: 4900,
-  variablePrice: false,
-  orderable: true,
-  blockedReason: null,
-  isPublic: true,
-  isRegistryAnchored: false,
-  anchorKind: "company",
-  stages: [],
-  entryFields: [],
-  ...extra,
-});
+const product = catalogue_product;
 
 const CATALOGUE = [
   product("deep", {

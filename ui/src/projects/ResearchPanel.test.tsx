@@ -1,29 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
-import type { ReportListItem } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { report_item } from "../test/records";
 import { send_research_started, send_run_requested } from "./page_events";
 import { read_cached_report_list, save_cached_report_list } from "./report_cache";
 import { ResearchPanel, type ResearchPanelProps } from "./ResearchPanel";
 
 const P = "p-1";
 
-const report = (cuid: string, extra: Partial<ReportListItem> = {}): ReportListItem => ({
-  cuid,
-  uuid: `u-${cuid}`,
-  sku: "company-deep-dive",
-  name: `Report ${cuid}`,
-  focus: null,
-  status: "complete",
-  summaryStatus: "complete",
-  indexState: "indexed",
-  indexError: null,
-  providerStatus: "complete",
-  hasComparables: false,
-  failureReason: null,
-  ...extra,
-});
+const report = report_item;
 
 let fake: FakeNative;
 beforeEach(() => {
