@@ -44,6 +44,23 @@ const typeInto = (app, selector, text) =>
 
 const goHome = (app) => clickButton(app, "Home", 'nav[aria-label="Primary"]');
 
+// Sends keys, as the keyboard does, to the element a selector names, or to the focused one.
+async function press(app, keys, selector = null) {
+  const found = selector
+    ? await app.command("POST", "/element", { using: "css selector", value: selector })
+    : await app.command("GET", "/element/active");
+  await app.command("POST", `/element/${Object.values(found)[0]}/value`, { text: keys });
+}
+const ENTER = "\uE007";
+const ESCAPE = "\uE00C";
+
+// Waits until focus rests on an element matching the selector; fails naming where it is.
+async function focusReaches(app, selector, what) {
+  const at = () => app.execute(`const e = document.activeElement; return e.matches(arguments[0]) ? "" : e.outerHTML.slice(0, 120);`, [selector]);
+  for (let i = 0; i < 40 && (await at()) !== ""; i++) await new Promise((r) => setTimeout(r, 50));
+  assert.equal(await at(), "", `${what}: focus is not on ${selector}`);
+}
+
 async function noFaults(app, screen) {
   assert.deepEqual(await auditFaults(app), [], `accessibility faults on ${screen}`);
 }
@@ -85,6 +102,15 @@ test("long names, notes and words stay inside the window and their rows, at 1280
       await app.waitFor(`return !document.querySelector("[role=dialog]")`);
       assert.deepEqual(await sideScrollers(app), [], `${size}: Home scrolls sideways`);
       await noFaults(app, `Home at ${size}`);
+
+      // From the keyboard: Enter opens the note, Escape closes it and focus is back on its row.
+      if (width === 1280) {
+        await press(app, ENTER, `${row} [data-slot=row-title]`);
+        await app.waitFor(`return !!document.querySelector("[role=dialog]")`);
+        await press(app, ESCAPE);
+        await app.waitFor(`return !document.querySelector("[role=dialog]")`);
+        await focusReaches(app, `${row} [data-slot=row-title]`, "the note closed with Escape");
+      }
 
       // The workspace's crumb: the project's name shortens, "Projects" keeps its word.
       await openFromRail(app, LONG_NAME);
@@ -136,6 +162,23 @@ test("at 960×600 every row of a project's right-hand panels fits its column wit
     assert.deepEqual(await sideScrollers(app), [], "the workspace scrolls sideways");
     await screenshot(app, "panels-960");
     await noFaults(app, "a project's workspace");
+
+    // The catalogue's cards: no control inside another; Escape gives focus back to "Add".
+    const add = '[data-slot=research-panel] header button:last-child';
+    await press(app, ENTER, add);
+    await app.waitFor(`return document.querySelectorAll('[data-slot="product-card"]').length > 0`, 15000);
+    await noFaults(app, "Add research");
+    await press(app, ESCAPE);
+    await app.waitFor(`return !document.querySelector("[role=dialog]")`);
+    await focusReaches(app, add, "Add research closed with Escape");
+
+    // The account menu from the keyboard: into the menu, down a row, and back to the card.
+    await press(app, ENTER, "button.user-card");
+    await focusReaches(app, '[role=menu] [role=menuitem]:first-child', "the account menu opened with Enter");
+    await press(app, "\uE015");
+    await focusReaches(app, '[role=menu] [role=menuitem]:nth-child(2)', "the account menu after Down");
+    await press(app, ESCAPE);
+    await focusReaches(app, "button.user-card", "the account menu closed with Escape");
 
     // A document's briefing wraps the user's word wider than its pane.
     await app.execute(

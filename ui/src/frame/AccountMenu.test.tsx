@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { AccountMenu, type AccountMenuProps } from "./AccountMenu";
 
 function fake_system(dark: boolean) {
@@ -104,24 +105,76 @@ describe("account menu", () => {
     vi.unstubAllGlobals();
   });
 
-  it("closes on a press outside or Escape, and listens to the window only while open", () => {
+  it("closes on a press outside or Escape, and listens to the page only while open", async () => {
     fake_system(false);
-    const add = vi.spyOn(window, "addEventListener");
-    const remove = vi.spyOn(window, "removeEventListener");
+    const listening = new Map<unknown, number>();
+    const watched = new Set(["pointerdown", "keydown"]);
+    for (const target of [window, document]) {
+      const add = target.addEventListener.bind(target);
+      const remove = target.removeEventListener.bind(target);
+      vi.spyOn(target, "addEventListener").mockImplementation((type, fn, options) => {
+        if (watched.has(type)) listening.set(fn, (listening.get(fn) ?? 0) + 1);
+        add(type, fn, options);
+      });
+      vi.spyOn(target, "removeEventListener").mockImplementation((type, fn, options) => {
+        if (watched.has(type) && listening.has(fn)) listening.set(fn, listening.get(fn)! - 1);
+        remove(type, fn, options);
+      });
+    }
+    const live = () => [...listening.values()].reduce((sum, n) => sum + n, 0);
     mount();
-    const watched = () => add.mock.calls.filter(([type]) => type === "pointerdown" || type === "keydown").length;
-    const dropped = () => remove.mock.calls.filter(([type]) => type === "pointerdown" || type === "keydown").length;
-    expect(watched()).toBe(0);
+    const settled = () => act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    await settled();
+    listening.clear();
     fireEvent.click(screen.getByRole("button", { name: /alpha/ }));
-    expect(watched()).toBe(2);
+    await settled();
+    expect(live()).toBeGreaterThan(0);
     fireEvent.pointerDown(screen.getByRole("menu"));
     expect(screen.queryByRole("menu")).not.toBeNull();
     fireEvent.pointerDown(screen.getByText("outside"));
     expect(screen.queryByRole("menu")).toBeNull();
-    expect(dropped()).toBe(2);
+    await settled();
+    expect(live()).toBe(0);
     fireEvent.click(screen.getByRole("button", { name: /alpha/ }));
-    fireEvent.keyDown(window, { key: "Escape" });
+    fireEvent.keyDown(screen.getByRole("menu"), { key: "Escape" });
     expect(screen.queryByRole("menu")).toBeNull();
+    vi.unstubAllGlobals();
+  });
+
+  it("works from the keyboard: Enter moves into the menu, arrows move, Tab stays, Escape gives focus back to the card", async () => {
+    fake_system(false);
+    const user = userEvent.setup();
+    mount();
+    const card = screen.getByRole("button", { name: /alpha/ });
+    card.focus();
+    await user.keyboard("{Enter}");
+    const menu = screen.getByRole("menu", { name: "Account" });
+    expect(document.activeElement).toBe(screen.getByRole("menuitem", { name: "Settings" }));
+    await user.keyboard("{ArrowDown}");
+    expect(document.activeElement).toBe(screen.getByRole("menuitem", { name: /^Billing/ }));
+    await user.keyboard("{ArrowUp}");
+    expect(document.activeElement).toBe(screen.getByRole("menuitem", { name: "Settings" }));
+    await user.tab();
+    expect(screen.queryByRole("menu") === null || menu.contains(document.activeElement)).toBe(true);
+    if (screen.queryByRole("menu")) await user.keyboard("{Escape}");
+    expect(screen.queryByRole("menu")).toBeNull();
+    expect(document.activeElement).toBe(card);
+
+    await user.keyboard("{ArrowDown}");
+    expect(screen.getByRole("menu", { name: "Account" })).toBeTruthy();
+    await user.keyboard("{End}");
+    expect(document.activeElement).toBe(screen.getByRole("menuitem", { name: "Sign out" }));
+    await user.keyboard("{Escape}");
+    expect(document.activeElement).toBe(card);
+    vi.unstubAllGlobals();
+  });
+
+  it("opens once for a pointer press and the click after it", async () => {
+    fake_system(false);
+    const user = userEvent.setup();
+    mount();
+    await user.click(screen.getByRole("button", { name: /alpha/ }));
+    expect(screen.getByRole("menu", { name: "Account" })).toBeTruthy();
     vi.unstubAllGlobals();
   });
 

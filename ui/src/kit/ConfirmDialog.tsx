@@ -2,6 +2,7 @@ import type { ComponentProps } from "react";
 import * as AlertDialogPrimitive from "@radix-ui/react-alert-dialog";
 import { merge_classes } from "./merge_classes";
 import { button_classes, type ButtonSize, type ButtonVariant } from "./Button";
+import { use_return_focus } from "./return_focus";
 
 // A modal confirmation: no close button, a press outside never closes it,
 // Escape asks the owner (onOpenChange) and focus starts on the cancel button.
@@ -36,6 +37,7 @@ export interface ConfirmDialogContentProps extends ComponentProps<typeof AlertDi
 }
 
 export function ConfirmDialogContent({ className, size = "default", ...props }: ConfirmDialogContentProps) {
+  const content = use_return_focus(props);
   return (
     <ConfirmDialogPortal>
       <ConfirmDialogOverlay />
@@ -47,7 +49,7 @@ export function ConfirmDialogContent({ className, size = "default", ...props }: 
           CONTENT_SIZES[size],
           className,
         )}
-        {...props}
+        {...content}
       />
     </ConfirmDialogPortal>
   );

@@ -3,6 +3,7 @@ import * as DialogPrimitive from "@radix-ui/react-dialog";
 import { merge_classes } from "./merge_classes";
 import { Button } from "./Button";
 import { XIcon } from "./icons";
+import { use_return_focus } from "./return_focus";
 
 export function Dialog(props: ComponentProps<typeof DialogPrimitive.Root>) {
   return <DialogPrimitive.Root data-slot="dialog" {...props} />;
@@ -31,6 +32,7 @@ export interface DialogContentProps extends ComponentProps<typeof DialogPrimitiv
 }
 
 export function DialogContent({ className, children, showCloseButton = true, ...props }: DialogContentProps) {
+  const content = use_return_focus({ ...props, children });
   return (
     <DialogPortal>
       <DialogOverlay />
@@ -40,9 +42,9 @@ export function DialogContent({ className, children, showCloseButton = true, ...
           "fixed top-1/2 left-1/2 z-50 flex flex-col w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-background p-6 shadow-lg sm:max-w-lg",
           className,
         )}
-        {...props}
+        {...content}
       >
-        {children}
+        {content.children}
         {showCloseButton && (
           <DialogPrimitive.Close
             data-slot="dialog-close"

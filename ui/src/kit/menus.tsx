@@ -2,6 +2,7 @@ import type { ComponentProps } from "react";
 import * as DropdownMenuPrimitive from "@radix-ui/react-dropdown-menu";
 import * as ContextMenuPrimitive from "@radix-ui/react-context-menu";
 import { merge_classes } from "./merge_classes";
+import { hand_focus_over } from "./return_focus";
 
 export type MenuItemVariant = "default" | "destructive";
 
@@ -39,9 +40,16 @@ export function DropdownMenuContent({
     </DropdownMenuPrimitive.Portal>
   );
 }
+/** The control that opened the menu holding `item`. */
+function menu_trigger(item: Element): Element[] {
+  const id = item.closest("[role=menu]")?.id;
+  return id ? [...item.ownerDocument.querySelectorAll("[aria-controls]")].filter((e) => e.getAttribute("aria-controls") === id) : [];
+}
+
 export function DropdownMenuItem({
   className,
   variant = "default",
+  onSelect,
   ...props
 }: ComponentProps<typeof DropdownMenuPrimitive.Item> & ItemExtras) {
   return (
@@ -49,6 +57,11 @@ export function DropdownMenuItem({
       data-slot="dropdown-menu-item"
       data-variant={variant}
       className={merge_classes(ITEM, className)}
+      // A dialog that the item opens gives focus back to the menu's trigger.
+      onSelect={(event) => {
+        hand_focus_over(menu_trigger(event.currentTarget as Element));
+        onSelect?.(event);
+      }}
       {...props}
     />
   );

@@ -1,26 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
-import type { CatalogueProduct } from "../native/records";
+import userEvent from "@testing-library/user-event";
+import axe from "axe-core";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { catalogue_product } from "../test/records";
 import { AddResearchDialog, type AddResearchDialogProps } from "./AddResearchDialog";
 
-const product = (cuid: string, extra: Partial<CatalogueProduct>): CatalogueProduct => ({
-  cuid,
-  sku: cuid,
-  name: cuid,
-  description: "",
-  type: "research",
-  fromCents: 4900,
-  variablePrice: false,
-  orderable: true,
-  blockedReason: null,
-  isPublic: true,
-  isRegistryAnchored: false,
-  anchorKind: "company",
-  stages: [],
-  entryFields: [],
-  ...extra,
-});
+const product = catalogue_product;
 
 const CATALOGUE = [
   product("deep", {
@@ -57,7 +43,9 @@ async function settle(fn: () => void) {
   });
 }
 
-const card = (name: string) => screen.getByText(name, { selector: "span" }).closest('[data-slot="product-card"]') as HTMLElement;
+const card = (name: string) => screen.getByText(name, { selector: "span, button" }).closest('[data-slot="product-card"]') as HTMLElement;
+const choice = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+const pressed = (name: string) => choice(name).getAttribute("aria-pressed");
 const filter_input = () => screen.getByRole("textbox", { name: "Filter products" }) as HTMLInputElement;
 const continue_button = () => screen.getByRole("button", { name: "Continue" }) as HTMLButtonElement;
 
@@ -123,7 +111,7 @@ describe("AddResearchDialog", () => {
     await settle(() => fake.answer("catalogue_list", { products: CATALOGUE }));
     expect(document.activeElement).toBe(filter_input());
     fireEvent.change(filter_input(), { target: { value: "  analyst REVIEW " } });
-    expect(screen.queryByText("Peer comparison", { selector: "span" })).toBeNull();
+    expect(screen.queryByText("Peer comparison", { selector: "span, button" })).toBeNull();
     expect(card("Company deep dive")).toBeTruthy();
     expect(screen.getByRole("tab", { name: "Researchers 3" })).toBeTruthy();
     fireEvent.change(filter_input(), { target: { value: "  nothing " } });
@@ -133,23 +121,27 @@ describe("AddResearchDialog", () => {
   });
 
   it("selects only orderable cards, by click, Enter or Space, and keeps the choice and filter across openings", async () => {
+    const user = userEvent.setup();
     const { props, set_open } = mount();
     await settle(() => fake.answer("catalogue_list", { products: CATALOGUE }));
     expect(continue_button().disabled).toBe(true);
     expect(screen.getByText("Choose a report to run.")).toBeTruthy();
     fireEvent.click(card("Forensic accounts check"));
     expect(continue_button().disabled).toBe(true);
-    fireEvent.keyDown(card("Peer comparison"), { key: "Enter" });
-    expect(card("Peer comparison").getAttribute("aria-pressed")).toBe("true");
-    fireEvent.keyDown(card("Company deep dive"), { key: " " });
-    expect(card("Company deep dive").getAttribute("aria-pressed")).toBe("true");
+    expect(screen.queryByRole("button", { name: "Forensic accounts check" })).toBeNull();
+    choice("Peer comparison").focus();
+    await user.keyboard("{Enter}");
+    expect(pressed("Peer comparison")).toBe("true");
+    choice("Company deep dive").focus();
+    await user.keyboard(" ");
+    expect(pressed("Company deep dive")).toBe("true");
     fireEvent.click(card("Peer comparison"));
     fireEvent.change(filter_input(), { target: { value: "peer" } });
 
     set_open(false);
     set_open(true);
     expect(filter_input().value).toBe("peer");
-    expect(card("Peer comparison").getAttribute("aria-pressed")).toBe("true");
+    expect(pressed("Peer comparison")).toBe("true");
     fireEvent.click(continue_button());
     expect(props.onRun).toHaveBeenCalledExactlyOnceWith(CATALOGUE[1]);
   });
@@ -158,7 +150,16 @@ describe("AddResearchDialog", () => {
     mount();
     await settle(() => fake.answer("catalogue_list", { products: CATALOGUE }));
     fireEvent.click(screen.getByRole("button", { name: "How Peer comparison works" }));
-    expect(card("Peer comparison").getAttribute("aria-pressed")).toBe("false");
+    expect(pressed("Peer comparison")).toBe("false");
     expect(await screen.findByText("How it runs · 1 stage")).toBeTruthy();
+  });
+
+  it("gives each card one control, its name, with the info button beside it and no control inside another", async () => {
+    mount();
+    await settle(() => fake.answer("catalogue_list", { products: CATALOGUE }));
+    const controls = [...card("Peer comparison").querySelectorAll("button, [role=button], [tabindex]")];
+    expect(controls.map((c) => c.getAttribute("aria-label") ?? c.textContent)).toEqual(["Peer comparison", "How Peer comparison works"]);
+    const audit = await axe.run(screen.getByRole("dialog"), { runOnly: ["nested-interactive"] });
+    expect(audit.violations).toEqual([]);
   });
 });

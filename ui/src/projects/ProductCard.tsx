@@ -1,6 +1,7 @@
-// One product of the catalogue: name, price, description and badges; a card
-// that can be ordered is selected by a click, Enter or Space.
-import type { KeyboardEvent } from "react";
+// One product of the catalogue: name, price, description and badges. The
+// name of a product that can be ordered is the card's button (click, Enter or
+// Space selects it); the info button stands beside it, and a click anywhere
+// else on the card selects it too.
 import { Badge } from "../kit/Badge";
 import { CheckIcon, LandmarkIcon } from "../kit/icons";
 import { merge_classes } from "../kit/merge_classes";
@@ -19,30 +20,25 @@ export interface ProductCardProps {
 
 export function ProductCard({ product, selected, onSelect, projectStatus, subjectKind }: ProductCardProps) {
   const selectable = is_orderable(product);
-  const select = () => selectable && onSelect(product);
-  const on_key = (event: KeyboardEvent) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
-    event.preventDefault();
-    select();
-  };
   return (
     <div
       data-slot="product-card"
-      role={selectable ? "button" : undefined}
-      tabIndex={selectable ? 0 : undefined}
-      aria-pressed={selectable ? selected : undefined}
-      aria-disabled={selectable ? undefined : true}
-      onClick={select}
-      onKeyDown={on_key}
+      onClick={selectable ? () => onSelect(product) : undefined}
       className={merge_classes(
-        "grid gap-2 rounded-lg border p-3 text-left outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50",
+        "grid gap-2 rounded-lg border p-3 text-left",
         selectable ? "cursor-pointer hover:bg-accent/40" : "opacity-60",
         selected && "border-primary ring-2 ring-primary",
       )}
     >
       <div className="flex items-start gap-2">
         <div className="flex min-w-0 flex-1 items-center gap-1">
-          <span className="font-medium">{product.name}</span>
+          {selectable ? (
+            <button type="button" data-slot="row-title" aria-pressed={selected} className="min-w-0 text-left font-medium outline-none focus-visible:underline">
+              {product.name}
+            </button>
+          ) : (
+            <span className="font-medium">{product.name}</span>
+          )}
           <ProductStagesPopover product={product} />
         </div>
         <Price cents={product.fromCents} variable={product.variablePrice === true} />

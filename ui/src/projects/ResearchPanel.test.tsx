@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
-import type { ReportListItem } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { report_item } from "../test/records";
 import { send_research_started, send_run_requested } from "../kit/page_events";
 import { read_cached_report_list, save_cached_report_list } from "./report_cache";
 import { ResearchPanel, type ResearchPanelProps } from "./ResearchPanel";
@@ -10,21 +10,7 @@ import { ErrorBoundary } from "../kit/ErrorBoundary";
 
 const P = "p-1";
 
-const report = (cuid: string, extra: Partial<ReportListItem> = {}): ReportListItem => ({
-  cuid,
-  uuid: `u-${cuid}`,
-  sku: "company-deep-dive",
-  name: `Report ${cuid}`,
-  focus: null,
-  status: "complete",
-  summaryStatus: "complete",
-  indexState: "indexed",
-  indexError: null,
-  providerStatus: "complete",
-  hasComparables: false,
-  failureReason: null,
-  ...extra,
-});
+const report = report_item;
 
 let fake: FakeNative;
 beforeEach(() => {
@@ -440,7 +426,7 @@ describe("ResearchPanel starting research", () => {
       products: [{ cuid: "deep", sku: "deep", name: "Company deep dive", type: "research", orderable: true, fromCents: 4900 }],
     });
     expect(screen.getByText("Already run")).toBeTruthy();
-    fireEvent.click(screen.getByText("Company deep dive", { selector: "span" }));
+    fireEvent.click(screen.getByText("Company deep dive", { selector: "button" }));
     fireEvent.click(screen.getByRole("button", { name: "Continue" }));
     await answer("project_run_preflight", { fields: [], orderable: true, hasSelectionGate: false });
     fireEvent.click(screen.getByRole("button", { name: "Run Agent" }));

@@ -92,6 +92,18 @@ async function start_and_answer_run(reply: unknown) {
 }
 
 describe("RunDialog fields", () => {
+  it("keeps each label of what the run will use on one line and lets a long value wrap", async () => {
+    const long_name = "Halvorsen Marine Engineering and Offshore Maintenance Services Holding ASA".repeat(3);
+    const business = { ...PLAIN.fields[0], value: long_name };
+    await open_with({ ...PLAIN, fields: [business, field("domain", { resolved: true, value: "halvorsen.example" })] });
+    const rows = screen.getAllByRole("row");
+    expect(rows.map((row) => row.querySelector("th")!.textContent)).toEqual(["Company", "Website"]);
+    for (const row of rows) {
+      expect(row.querySelector("th")!.className.split(" ")).toContain("whitespace-nowrap");
+      expect(row.querySelector("td")!.className.split(" ")).toContain("[overflow-wrap:anywhere]");
+    }
+  });
+
   it("shows what the run will use and asks for the rest, optional fields marked and their descriptions cleaned", async () => {
     await open_with(PLAIN);
     expect(screen.getByText("What it will use")).toBeTruthy();

@@ -254,10 +254,15 @@ function WhatItWillUse({ fields }: { fields: PreflightField[] }) {
         <tbody>
           {fields.map((field) => (
             <tr key={field.name} className="border-b last:border-0">
-              <th scope="row" className="py-1 pr-3 text-left font-normal text-muted-foreground" title={field.description ?? undefined}>
+              {/* The label keeps its width; a long value wraps. */}
+              <th
+                scope="row"
+                className="py-1 pr-3 text-left align-top font-normal whitespace-nowrap text-muted-foreground"
+                title={field.description ?? undefined}
+              >
                 {field_label(field.name)}
               </th>
-              <td className="py-1">{field.value}</td>
+              <td className="w-full py-1 align-top [overflow-wrap:anywhere]">{field.value}</td>
             </tr>
           ))}
         </tbody>
