@@ -33,6 +33,10 @@ export default defineConfig({
     modulePreload: false,
     target: "es2022",
     sourcemap: false,
+    // Terser's extra passes leave a smaller page than the bundler's own
+    // minifier, once compressed, for a few more seconds of build.
+    minify: "terser",
+    terserOptions: { module: true, ecma: 2020, compress: { passes: 3 } },
     rolldownOptions: {
       // The payment library makes one component per payment element at load
       // time; only the ones the page renders are kept.
