@@ -91,6 +91,22 @@ protected:
         gdk_window_get_root_origin(gtk_widget_get_window(window), &left, &top);
         return {left, top};
     }
+    // The page asks the window to follow the pointer once the primary button
+    // went down on its title strip (and, for a quick click, came up again);
+    // then the pointer moves 40 right and 30 down.
+    enum class Click { held, quick };
+    void drag_by_title_strip(Click click) {
+        using hand = testing::XPointer;
+        const auto [left, top] = position();
+        hand::move_to(left + 20, top + 20);
+        hand::press(true);
+        if (click == Click::quick) hand::press(false);
+        spin_for(std::chrono::milliseconds(100));
+        const auto answer = call("plugin:window|start_dragging");
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->ok) << answer->json;
+        hand::move_to(left + 60, top + 50);
+    }
     int count(WebKitLoadEvent event) const { return static_cast<int>(std::ranges::count(loads, event)); }
 
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -119,38 +135,19 @@ protected:
 };
 
 TEST_F(GtkWindow, the_start_dragging_command_makes_the_window_follow_the_pointer_while_the_button_is_down) {
-    using hand = testing::XPointer;
     const auto [left, top] = position();
-    hand::move_to(left + 20, top + 20);
-    hand::press(true);
-    spin_for(std::chrono::milliseconds(100));
-
-    const auto answer = call("plugin:window|start_dragging");
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->ok) << answer->json;
+    drag_by_title_strip(Click::held);
     // With no window manager on the display, GTK moves the window itself.
-    hand::move_to(left + 60, top + 50);
     EXPECT_TRUE(spin_until([&] { return position() == std::pair{left + 40, top + 30}; }))
         << "the window is at " << position().first << "," << position().second;
-    hand::press(false);
-    gtk_widget_destroy(window);
+    testing::XPointer::press(false);
 }
 
 TEST_F(GtkWindow, after_a_quick_click_on_the_title_strip_the_window_stays_where_it_is) {
-    using hand = testing::XPointer;
     const auto before = position();
-    hand::move_to(before.first + 20, before.second + 20);
-    hand::press(true);
-    hand::press(false);
-    spin_for(std::chrono::milliseconds(100));
-
-    const auto answer = call("plugin:window|start_dragging");
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->ok) << answer->json;
-    hand::move_to(before.first + 60, before.second + 50);
+    drag_by_title_strip(Click::quick);
     spin_for(std::chrono::milliseconds(500));
     EXPECT_EQ(position(), before);
-    gtk_widget_destroy(window);
 }
 
 TEST_F(GtkWindow, closing_the_window_refuses_calls_from_that_moment) {
