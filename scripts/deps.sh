@@ -17,10 +17,11 @@ program_packages=(
   libcurl4-openssl-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libbrotli-dev libsodium-dev minisign
   libsecret-1-dev gnome-keyring libidn2-dev libfmt-dev libcpp-httplib-dev dbus dbus-x11
 )
-# Unit and integration tests, page-weight and screenshot checks, the fuzzers,
+# Unit and integration tests (the window's with a pointer driven through XTest),
+# page-weight and screenshot checks, the fuzzers,
 # clang-tidy, private networks, an HTTP/2 front end, and the Windows layer's cross-build under Wine.
 test_packages=(
-  libgtest-dev libgmock-dev googletest libbenchmark-dev brotli x11-utils imagemagick libsecret-tools
+  libgtest-dev libgmock-dev googletest libbenchmark-dev libxtst-dev brotli x11-utils imagemagick libsecret-tools
   python3 python3-gi gir1.2-glib-2.0 clang libclang-rt-14-dev clang-tidy-16 iproute2
   nginx g++-mingw-w64-x86-64-posix wine wine64
 )

@@ -1,19 +1,24 @@
-// The program's window on a real display: the page's title strip moves it,
-// closing it starts quitting at once, and a page that keeps dying is given up.
+// The program's window on a real display: the page's title strip moves it
+// while the primary button is down, closing it starts quitting at once, and a
+// page whose web process dies is loaded again, or given up when it keeps dying.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "auth/auth_state.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/router.hpp"
+#include "x_pointer.hpp"
 
 namespace vaxel::gtk {
 namespace {
@@ -29,6 +34,27 @@ bool spin_until(Done done) {
     return true;
 }
 
+// Runs the main loop for `time`.
+void spin_for(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    spin_until([&] { return std::chrono::steady_clock::now() > end; });
+}
+
+// Counts the log's critical messages (a library's failed check of its arguments).
+class Criticals {
+public:
+    Criticals() { g_log_set_default_handler(count, &count_); }
+    ~Criticals() { g_log_set_default_handler(g_log_default_handler, nullptr); }
+    int count() const { return count_; }
+
+private:
+    static void count(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer data) {
+        if (level & G_LOG_LEVEL_CRITICAL) ++*static_cast<int*>(data);
+        g_log_default_handler(domain, level, message, nullptr);
+    }
+    int count_ = 0;
+};
+
 class GtkWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
@@ -38,9 +64,11 @@ protected:
                                        std::vector<std::string>{"vaxel"}, ShellOptions{}, Platform{}, commands);
         app->open_main_window();
         window = gtk_widget_get_toplevel(GTK_WIDGET(app->web_view()));
+        g_signal_connect(app->web_view(), "load-changed", G_CALLBACK(on_load_changed), this);
         ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(window); })) << "the window was not shown";
     }
     void TearDown() override {
+        if (app->web_view()) g_signal_handlers_disconnect_by_data(app->web_view(), this);
         EXPECT_TRUE(app->quit(std::chrono::seconds(5)));
     }
 
@@ -56,23 +84,70 @@ protected:
         return answer;
     }
 
+    // Where the window is on the screen.
+    std::pair<int, int> position() const {
+        int left = 0;
+        int top = 0;
+        gdk_window_get_root_origin(gtk_widget_get_window(window), &left, &top);
+        return {left, top};
+    }
+    // The page asks the window to follow the pointer once the primary button
+    // went down on its title strip (and, for a quick click, came up again);
+    // then the pointer moves 40 right and 30 down.
+    enum class Click { held, quick };
+    void drag_by_title_strip(Click click) {
+        using hand = testing::XPointer;
+        const auto [left, top] = position();
+        hand::move_to(left + 20, top + 20);
+        hand::press(true);
+        if (click == Click::quick) hand::press(false);
+        spin_for(std::chrono::milliseconds(100));
+        const auto answer = call("plugin:window|start_dragging");
+        ASSERT_TRUE(answer);
+        EXPECT_TRUE(answer->ok) << answer->json;
+        hand::move_to(left + 60, top + 50);
+    }
+    int count(WebKitLoadEvent event) const { return static_cast<int>(std::ranges::count(loads, event)); }
+
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* test = static_cast<GtkWindow*>(data);
+        test->loads.push_back(event);
+        if (event != WEBKIT_LOAD_STARTED || !test->end_web_process_at_first_load) return;
+        test->end_web_process_at_first_load = false;
+        // Before anything else the main loop holds: the load has not committed yet.
+        g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer v) -> gboolean {
+            webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(v));
+            return G_SOURCE_REMOVE;
+        }, view, nullptr);
+    }
+
     const Dispatcher commands{std::span<const CommandSpec>{}};
     std::unique_ptr<GtkApp> app;
     GtkWidget* window = nullptr;
+    std::vector<WebKitLoadEvent> loads;  // the web view's load events, in order
+    bool end_web_process_at_first_load = false;
 };
 
-TEST_F(GtkWindow, the_start_dragging_command_makes_the_window_follow_the_pointer) {
-    GdkDisplay* display = gtk_widget_get_display(window);
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    ASSERT_FALSE(gdk_display_device_is_grabbed(display, pointer));
+// The first load's web process is ended as soon as the load starts.
+class GtkWindowDyingAtFirstLoad : public GtkWindow {
+protected:
+    GtkWindowDyingAtFirstLoad() { end_web_process_at_first_load = true; }
+};
 
-    const auto answer = call("plugin:window|start_dragging");
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->ok) << answer->json;
-    // With no window manager on the display, GTK moves the window itself: it
-    // holds the pointer until the button is released.
-    EXPECT_TRUE(spin_until([&] { return gdk_display_device_is_grabbed(display, pointer); }));
-    gtk_widget_destroy(window);
+TEST_F(GtkWindow, the_start_dragging_command_makes_the_window_follow_the_pointer_while_the_button_is_down) {
+    const auto [left, top] = position();
+    drag_by_title_strip(Click::held);
+    // With no window manager on the display, GTK moves the window itself.
+    EXPECT_TRUE(spin_until([&] { return position() == std::pair{left + 40, top + 30}; }))
+        << "the window is at " << position().first << "," << position().second;
+    testing::XPointer::press(false);
+}
+
+TEST_F(GtkWindow, after_a_quick_click_on_the_title_strip_the_window_stays_where_it_is) {
+    const auto before = position();
+    drag_by_title_strip(Click::quick);
+    spin_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(position(), before);
 }
 
 TEST_F(GtkWindow, closing_the_window_refuses_calls_from_that_moment) {
@@ -91,13 +166,27 @@ TEST_F(GtkWindow, a_page_whose_web_process_keeps_dying_is_given_up_and_the_windo
         WebKitWebView* view = app->web_view();
         ASSERT_TRUE(view) << "the page was given up after " << death - 1 << " deaths";
         webkit_web_view_terminate_web_process(view);
-        const auto reloaded = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        spin_until([&] { return std::chrono::steady_clock::now() > reloaded; });
+        spin_for(std::chrono::milliseconds(1500));  // past the pause before loading again
     }
     EXPECT_EQ(app->web_view(), nullptr);
     GtkWidget* shown = gtk_bin_get_child(GTK_BIN(window));
     ASSERT_TRUE(GTK_IS_LABEL(shown));
     EXPECT_NE(std::string(gtk_label_get_text(GTK_LABEL(shown))).find("cannot show its page"), std::string::npos);
+}
+
+TEST_F(GtkWindowDyingAtFirstLoad, a_web_process_that_dies_before_the_first_load_commits_is_followed_by_a_load) {
+    ASSERT_TRUE(spin_until([&] { return !end_web_process_at_first_load; }));
+    EXPECT_TRUE(spin_until([&] { return count(WEBKIT_LOAD_COMMITTED) > 0; })) << "the page was not loaded again";
+    EXPECT_EQ(count(WEBKIT_LOAD_STARTED), 2);
+}
+
+TEST_F(GtkWindow, a_window_closed_while_its_page_waits_to_be_loaded_again_is_left_alone) {
+    Criticals criticals;
+    webkit_web_view_terminate_web_process(app->web_view());
+    gtk_widget_destroy(window);
+    EXPECT_EQ(app->web_view(), nullptr);
+    spin_for(std::chrono::milliseconds(1500));  // past the pause before loading again
+    EXPECT_EQ(criticals.count(), 0);
 }
 
 }  // namespace

@@ -107,6 +107,13 @@ void GtkApp::begin_quit() {
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
+// The window and its web view are gone: nothing may reach them from now on.
+void GtkApp::on_window_destroyed() {
+    window_ = nullptr;
+    web_view_ = nullptr;
+    begin_quit();
+}
+
 bool GtkApp::quit(std::chrono::milliseconds limit) {
     net::stop_all_requests();
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -196,9 +203,19 @@ void GtkApp::on_web_process_ended(const char* why) {
     std::fflush(stderr);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*pause).count();
     g_timeout_add(static_cast<guint>(ms), +[](gpointer data) -> gboolean {
-        if (WebKitWebView* view = static_cast<GtkApp*>(data)->web_view()) webkit_web_view_reload(view);
+        static_cast<GtkApp*>(data)->load_page_again();
         return G_SOURCE_REMOVE;
     }, this);
+}
+
+// A view whose first load never committed has nothing to reload: it loads the
+// page's start address instead. A closed window loads nothing.
+void GtkApp::load_page_again() {
+    if (!web_view_) return;
+    if (webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(web_view_)))
+        webkit_web_view_reload(web_view_);
+    else
+        webkit_web_view_load_uri(web_view_, start_uri_.c_str());
 }
 
 void GtkApp::show_page_down() {
@@ -296,7 +313,7 @@ void GtkApp::open_main_window() {
                                                  kWindowIconSide, kWindowIconSide * 4, nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window_), pixbuf);
     g_object_unref(pixbuf);
-    g_signal_connect_swapped(window_, "destroy", G_CALLBACK(+[](GtkApp* app) { app->begin_quit(); }), this);
+    g_signal_connect_swapped(window_, "destroy", G_CALLBACK(+[](GtkApp* app) { app->on_window_destroyed(); }), this);
 
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                              "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
@@ -315,8 +332,8 @@ void GtkApp::open_main_window() {
 #endif
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
-    const std::string uri = std::string(kPageOrigin) + "/" + config.url;
-    webkit_web_view_load_uri(web_view_, uri.c_str());
+    start_uri_ = std::string(kPageOrigin) + "/" + config.url;
+    webkit_web_view_load_uri(web_view_, start_uri_.c_str());
     if (config.maximized) gtk_window_maximize(GTK_WINDOW(window_));
     if (config.visible) gtk_widget_show_all(window_);
 }

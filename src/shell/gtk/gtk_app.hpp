@@ -90,6 +90,9 @@ private:
     WebKitWebContext* create_web_context();
     // In place of a page that is not loaded again: a line that says so.
     void show_page_down();
+    // After the pause that follows a web process's end.
+    void load_page_again();
+    void on_window_destroyed();
 
     AppContext context_;
     std::unique_ptr<AuthState> auth_;
@@ -104,6 +107,7 @@ private:
     GtkWidget* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
+    std::string start_uri_;  // the page's address when the window opened
     ReloadBudget reloads_;
 
     std::atomic<bool> quitting_ = false;

@@ -10,6 +10,11 @@ bool begin_window_move(GtkWindow* window) {
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(shown));
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return false;
+    // A quick click is over before its call arrives: a move started now would
+    // follow the pointer's next motion with no button down.
+    GdkModifierType buttons{};
+    gdk_device_get_state(pointer, shown, nullptr, &buttons);
+    if (!(buttons & GDK_BUTTON1_MASK)) return true;
     int x = 0;
     int y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);

@@ -7,8 +7,8 @@ namespace vaxel::gtk {
 
 // Starts moving `window` with the pointer (primary button, from where the
 // pointer is now); the window manager, or GTK where there is none, moves it
-// until the button is released. False when the window is not shown or no
-// pointer exists.
+// until the button is released. When the button is no longer down, the window
+// stays where it is. False when the window is not shown or no pointer exists.
 bool begin_window_move(GtkWindow* window);
 
 }  // namespace vaxel::gtk
