@@ -1,11 +1,12 @@
 // "Add a company" inside the comparable review: the user names a company and
 // its website, the service checks it, and an accepted company joins the set.
-import { useEffect, useRef, useState } from "react";
+import { useState } from "react";
 import { error_text } from "../native/error_text";
 import { Badge } from "../kit/Badge";
 import { Button } from "../kit/Button";
 import { Input } from "../kit/fields";
 import { Spinner } from "../kit/Spinner";
+import { use_is_current } from "../kit/use_is_current";
 import { validate_fan_out_candidate } from "../native/command_bindings";
 import type { CandidateCheck } from "../native/records";
 
@@ -25,13 +26,7 @@ export function AddCompanySection({ projectUuid, reportUuid, added, onAdd, onRem
   const [error, set_error] = useState<string | null>(null);
   const can_verify = name.trim() !== "" && website.trim() !== "" && !checking;
   // Each showing of the section starts empty: a check answered after it went away lands nowhere.
-  const shown = useRef(false);
-  useEffect(() => {
-    shown.current = true;
-    return () => {
-      shown.current = false;
-    };
-  }, []);
+  const is_current = use_is_current(reportUuid);
 
   async function verify() {
     if (!can_verify) return;
@@ -40,7 +35,7 @@ export function AddCompanySection({ projectUuid, reportUuid, added, onAdd, onRem
     try {
       const reply = ((await validate_fan_out_candidate(projectUuid, reportUuid, name.trim(), website.trim())) ??
         {}) as CandidateCheck;
-      if (!shown.current) return;
+      if (!is_current(reportUuid)) return;
       if (reply.ok !== true) {
         set_error(reply.reason ?? null);
       } else if (added.some((company) => company.domain === reply.domain)) {
