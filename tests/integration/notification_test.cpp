@@ -2,6 +2,7 @@
 // notification service runs, and each notification reaching a stand-in
 // service that records every Notify call.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "build_settings.hpp"
 #include "platform/linux/notifier.hpp"
 #include "shell/plugin_notification.hpp"
+#include "support/child_process.hpp"
 
 namespace vaxel {
 namespace {
@@ -25,17 +27,9 @@ class FakeNotificationServer {
 public:
     explicit FakeNotificationServer(fs::path log, bool markup = false) : log_(std::move(log)) {
         int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            const std::string script = std::string(VAXEL_SOURCE_DIR) + "/tests/integration/fake_notification_server.py";
-            execl("/usr/bin/python3", "python3", script.c_str(), log_.c_str(), markup ? "markup" : "plain",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        const std::string script = std::string(VAXEL_SOURCE_DIR) + "/tests/integration/fake_notification_server.py";
+        pid_ = start_child({"/usr/bin/python3", script, log_.string(), markup ? "markup" : "plain"}, {.stdout_fd = out[1]});
         close(out[1]);
         // Wait for the name to be owned.
         FILE* from = fdopen(out[0], "r");

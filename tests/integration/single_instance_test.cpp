@@ -142,15 +142,16 @@ TEST(SingleInstance, another_user_cannot_hand_anything_over) {
     const fs::path folder = dir.path / "app";
     auto first = SingleInstance::acquire(folder, {{"/opt/vaxel"}, "/"});
     ASSERT_TRUE(is_first(first));
-    Inbox inbox;
-    std::get<0>(*first)->start([&](Handover h) { inbox.put(std::move(h)); });
-
+    // The other user's copy is forked before the listener's thread exists: a
+    // child of a process with threads may not allocate before exec.
     const pid_t child = fork();
     if (child == 0) {
         if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(3);
         auto role = SingleInstance::acquire(folder, {{"/opt/vaxel", "vaxel://auth/callback"}, "/"});
         _exit(role ? 1 : 0);
     }
+    Inbox inbox;
+    std::get<0>(*first)->start([&](Handover h) { inbox.put(std::move(h)); });
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's copy was not refused";

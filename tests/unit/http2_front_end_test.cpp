@@ -5,7 +5,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include "core/command.hpp"
 #include "net/http_client.hpp"
 #include "standin/standin.hpp"
+#include "support/child_process.hpp"
 #include "support/headless_app.hpp"
 #include "stream_command_call.hpp"
 
@@ -118,14 +118,8 @@ public:
             << "    }\n"
             << "  }\n"
             << "}\n";
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the test
-            const std::string conf = d + "/nginx.conf", log = d + "/error.log";
-            execl(nginx.c_str(), "nginx", "-p", d.c_str(), "-c", conf.c_str(), "-e", log.c_str(), "-g", "daemon off;",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        pid_ = start_child({nginx.string(), "-p", d, "-c", d + "/nginx.conf", "-e", d + "/error.log", "-g", "daemon off;"},
+                           {.end_with_parent = true});  // never outlives the test
     }
     ~FrontEnd() {
         if (pid_ > 0) {

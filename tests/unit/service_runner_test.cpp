@@ -17,6 +17,7 @@
 #include "build_settings.hpp"
 #include "core/json.hpp"
 #include "standin/standin.hpp"
+#include "support/child_process.hpp"
 
 namespace vaxel {
 namespace {
@@ -28,18 +29,8 @@ class Runner {
 public:
     bool start(const std::vector<std::string>& args) {
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return false;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], STDIN_FILENO);
-            dup2(out[1], STDOUT_FILENO);
-            close(in[0]), close(in[1]), close(out[0]), close(out[1]);
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
+        pid_ = start_child(args, {.stdin_fd = in[0], .stdout_fd = out[1]});
         close(in[0]);
         close(out[1]);
         to_ = in[1];

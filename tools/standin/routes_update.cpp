@@ -14,6 +14,8 @@
 //          differs from what was signed; "other-key": signed with a fresh key;
 //          "truncated": the answer announces the whole length and breaks off halfway.
 //   DELETE /standin/update/release  nothing released any more.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,18 +65,21 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
-// Runs a program with arguments, no shell; true when it exits with 0.
+// Runs a program with arguments, no shell, its output discarded; true when it
+// exits with 0. posix_spawn, not fork: the server's other threads may hold the
+// allocator's lock, which a forked child could then never take.
 bool run(std::vector<std::string> argv) {
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    const bool quiet = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+                       posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+    pid_t pid = -1;
+    const bool started = quiet && posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) return false;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return false;
