@@ -23,10 +23,10 @@
 namespace vaxel::gtk {
 namespace {
 
-// Runs the main loop until `done` holds or five seconds pass.
+// Runs the main loop until `done` holds or `limit` passes.
 template <class Done>
-bool spin_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+bool spin_until(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -108,6 +108,12 @@ protected:
         hand::move_to(left + 60, top + 50);
     }
     int count(WebKitLoadEvent event) const { return static_cast<int>(std::ranges::count(loads, event)); }
+    // Waits for a load to commit beyond the `committed_before` already seen. After
+    // a web process died that takes a pause and a new web process, which a
+    // loaded machine may be slow to start.
+    bool a_load_commits_after(int committed_before) {
+        return spin_until([&] { return count(WEBKIT_LOAD_COMMITTED) > committed_before; }, std::chrono::seconds(20));
+    }
 
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* test = static_cast<GtkWindow*>(data);
@@ -161,13 +167,18 @@ TEST_F(GtkWindow, closing_the_window_refuses_calls_from_that_moment) {
 }
 
 TEST_F(GtkWindow, a_page_whose_web_process_keeps_dying_is_given_up_and_the_window_says_so) {
+    ASSERT_TRUE(a_load_commits_after(0)) << "the page was not loaded";
     // Three deaths are each followed by a reload after a pause; the fourth is not.
-    for (int death = 1; death <= 4; ++death) {
+    for (int death = 1; death <= 3; ++death) {
         WebKitWebView* view = app->web_view();
         ASSERT_TRUE(view) << "the page was given up after " << death - 1 << " deaths";
+        const int committed = count(WEBKIT_LOAD_COMMITTED);
         webkit_web_view_terminate_web_process(view);
-        spin_for(std::chrono::milliseconds(1500));  // past the pause before loading again
+        ASSERT_TRUE(a_load_commits_after(committed)) << "the page was not loaded again after death " << death;
     }
+    ASSERT_TRUE(app->web_view());
+    webkit_web_view_terminate_web_process(app->web_view());
+    spin_for(std::chrono::milliseconds(1500));  // past the pause a reload would have waited for
     EXPECT_EQ(app->web_view(), nullptr);
     GtkWidget* shown = gtk_bin_get_child(GTK_BIN(window));
     ASSERT_TRUE(GTK_IS_LABEL(shown));
@@ -176,7 +187,7 @@ TEST_F(GtkWindow, a_page_whose_web_process_keeps_dying_is_given_up_and_the_windo
 
 TEST_F(GtkWindowDyingAtFirstLoad, a_web_process_that_dies_before_the_first_load_commits_is_followed_by_a_load) {
     ASSERT_TRUE(spin_until([&] { return !end_web_process_at_first_load; }));
-    EXPECT_TRUE(spin_until([&] { return count(WEBKIT_LOAD_COMMITTED) > 0; })) << "the page was not loaded again";
+    EXPECT_TRUE(a_load_commits_after(0)) << "the page was not loaded again";
     EXPECT_EQ(count(WEBKIT_LOAD_STARTED), 2);
 }
 
