@@ -101,7 +101,10 @@ protected:
         hand::move_to(left + 20, top + 20);
         hand::press(true);
         if (click == Click::quick) hand::press(false);
-        spin_for(std::chrono::milliseconds(100));
+        // As when the page asks, GTK has handled the click first: motion it had
+        // yet to handle, with no button down, would end the move at once.
+        ASSERT_TRUE(spin_until([] { return !gdk_events_pending(); }, std::chrono::seconds(20)))
+            << "the window never handled the click";
         const auto answer = call("plugin:window|start_dragging");
         ASSERT_TRUE(answer);
         EXPECT_TRUE(answer->ok) << answer->json;
