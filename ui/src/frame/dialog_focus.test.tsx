@@ -113,8 +113,6 @@ interface Case {
   opener: () => HTMLElement;
   /** Opens the dialog once the opener has focus; Enter on it by default. */
   open?: (user: ReturnType<typeof userEvent.setup>) => Promise<void>;
-  /** Where focus belongs afterwards, when not on the opener. */
-  returns_to?: () => HTMLElement;
 }
 
 const CASES: Case[] = [
@@ -150,7 +148,7 @@ const CASES: Case[] = [
 ];
 
 describe("a dialog closed with Escape", () => {
-  it.each(CASES)("$name gives focus back", async ({ mount, opener, open, returns_to }) => {
+  it.each(CASES)("$name gives focus back", async ({ mount, opener, open }) => {
     const user = userEvent.setup();
     await mount();
     opener().focus();
@@ -159,7 +157,7 @@ describe("a dialog closed with Escape", () => {
     await user.keyboard("{Escape}");
     await waitFor(() => expect(open_dialog()).toBeNull());
     await settle();
-    expect(document.activeElement).toBe((returns_to ?? opener)());
+    expect(document.activeElement).toBe(opener());
   });
 });
 
@@ -176,4 +174,3 @@ describe("a dialog whose opener left the page", () => {
     expect(document.activeElement).toBe(document.querySelector("[data-slot=notes-list]"));
   });
 });
-
