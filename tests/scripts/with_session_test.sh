@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/with-session ends what it started and removes its folder, whether the
 # command ends by itself (its status passed on), the session is interrupted
-# (once or again during its clean-up), or it runs inside another session that
-# is interrupted; a session whose processes have all ended returns at once.
+# (once, or again during its clean-up: by INT, TERM or HUP), or it runs inside
+# another session that is interrupted, in a folder of any name; a session whose
+# processes have all ended returns at once.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 session=$root/scripts/with-session
@@ -14,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 inside='dbus-send --session --print-reply --dest=ca.desrt.dconf /ca/desrt/dconf/Writer/user org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 setsid sleep 300 </dev/null >/dev/null 2>&1 &
 [ "${3:-}" = stubborn ] && setsid sh -c "trap \"\" TERM; exec sleep 300" </dev/null >/dev/null 2>&1 &
-echo "$VAXEL_SESSION" >"$1"; sleep "$2"; date +%s%N >"$1.ended"; exit 3'
+printf "%s\\n" "$VAXEL_SESSION" >"$1"; sleep "$2"; date +%s%N >"$1.ended"; exit 3'
 
 left_behind() {
   local folder=$1 file
@@ -65,17 +66,37 @@ kill -TERM "$started"
 wait "$started"
 check "an interrupted session" $? 143
 
-start "$session" sh -c "$inside" sh "$work/folder" 300 stubborn
-kill -TERM "$started"
-sleep 0.5
-kill -TERM "$started"
-wait "$started"
-check "a session interrupted again during its clean-up" $? 143
+# A terminal closed during the clean-up sends HUP.
+# the signal that ends the session | the one that comes during its clean-up | expected status
+while read -r first again expected; do
+  start "$session" sh -c "$inside" sh "$work/folder" 300 stubborn
+  kill -s "$first" "$started"
+  sleep 0.5
+  kill -s "$again" "$started"
+  wait "$started"
+  check "a session ended by $first, then sent $again during its clean-up" $? "$expected"
+done <<'SIGNALS'
+TERM TERM 143
+HUP HUP 129
+TERM HUP 143
+SIGNALS
 
 start "$session" "$session" sh -c "$inside" sh "$work/folder" 300 stubborn
 kill -TERM "$started"
 wait "$started"
 check "a session inside an interrupted one" $? 143 1
+
+# A session inside a folder whose name holds characters that patterns give a
+# meaning to.
+while IFS= read -r name; do
+  mkdir "$work/$name"
+  VAXEL_SESSION=$work/$name "$session" sh -c "$inside" sh "$work/folder" 0
+  check "a session in a folder named $name" $? 3
+done <<'FOLDERS'
+c++
+[x]*?
+(a|b)^$\
+FOLDERS
 
 # When Xvfb cannot start, the command does not run on a display that is not there.
 mkdir "$work/bin"
