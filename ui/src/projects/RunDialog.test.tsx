@@ -285,6 +285,16 @@ describe("RunDialog start", () => {
     }
   });
 
+  it.each([[[null]], [{}], ["x"], [7]])("an accepted start whose products read %j is no failure: it closes, reported once", async (products) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { p } = await open_with(GATED);
+    await start_and_answer_run({ ok: true, products });
+    expect(p.onStarted).toHaveBeenCalledExactlyOnceWith(PROJECT);
+    expect(p.onOpenChange).toHaveBeenCalledExactlyOnceWith(false);
+    expect(document.querySelector(".text-destructive")).toBeNull();
+    expect(fake.names().filter((name) => name === "project_run" || name === "project_reports")).toEqual(["project_run"]);
+  });
+
   it("a gated start without a report closes like a plain run", async () => {
     const { p } = await open_with(GATED);
     await start_and_answer_run({ ok: true, products: [{ sku: "company-deep-dive", status: "queued", reportUuid: "r" }] });
