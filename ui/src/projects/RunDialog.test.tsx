@@ -295,6 +295,21 @@ describe("RunDialog start", () => {
     expect(fake.names().filter((name) => name === "project_run" || name === "project_reports")).toEqual(["project_run"]);
   });
 
+  it("of two dialogs of one product opened before its start, the second's press joins the start in flight", async () => {
+    const first = await open_with(PLAIN_FOCUS);
+    const second = await open_with(PLAIN_FOCUS);
+    // Each is a modal: the other's content is hidden from assistive technology.
+    const [press_first, press_second] = screen.getAllByRole("button", { name: "Run Agent", hidden: true });
+    fireEvent.click(press_first);
+    fireEvent.click(press_second);
+    expect(screen.getAllByRole("button", { name: /Starting…/, hidden: true })).toHaveLength(2);
+    await answer("project_product_add", {});
+    await answer("project_run", { ok: true, products: [] });
+    expect(fake.names().filter((name) => name === "project_product_add" || name === "project_run")).toEqual(["project_product_add", "project_run"]);
+    expect(first.p.onStarted).toHaveBeenCalledOnce();
+    expect(second.p.onOpenChange).toHaveBeenCalledExactlyOnceWith(false);
+  });
+
   it("a gated start without a report closes like a plain run", async () => {
     const { p } = await open_with(GATED);
     await start_and_answer_run({ ok: true, products: [{ sku: "company-deep-dive", status: "queued", reportUuid: "r" }] });

@@ -84,8 +84,8 @@ export function use_project_research(projectUuid: string | null) {
     [projectUuid, products, is_current],
   );
 
-  // The start of every product runs in the page's one guard of starts: a
-  // screen opened while it runs shows it, and sends nothing new.
+  // The start of all products goes through the page's one guard of billable
+  // starts: a screen opened while it runs shows it and sends nothing new.
   const start_view = use_start_view();
   const show_start = (uuid: string, start: Start<unknown>) => {
     set_run_error(null);
