@@ -12,10 +12,10 @@ import { ChevronDownIcon, ChevronRightIcon, InfoIcon } from "../kit/icons";
 import { merge_classes } from "../kit/merge_classes";
 import { Spinner } from "../kit/Spinner";
 import { project_run_confirm, project_run_gate } from "../native/command_bindings";
-import type { CandidateCheck, RunStart, SelectionGate } from "../native/records";
+import type { CandidateCheck, SelectionGate } from "../native/records";
 import { AddCompanySection } from "./AddCompanySection";
 import { companies_text, confirm_names, run_agents_text, toggle_kept } from "./comparable_set";
-import { CLOSE, set_confirmations, short_wallet, use_start_view, type SetSent, type Start, type StartOutcome } from "./starts_in_flight";
+import { CLOSE, set_confirmations, use_start_view, type SetSent, type Start } from "./starts_in_flight";
 
 export interface ComparableReviewDialogProps {
   projectUuid: string;
@@ -82,9 +82,13 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
   function run() {
     if (reportUuid === null || count === 0) return;
     const sent = { included: kept, added };
-    const confirmed = () => latest.current.onConfirmed(projectUuid);
+    // The start and a short wallet are reported whether or not a dialog still shows the confirmation.
+    const send = () => project_run_confirm(projectUuid, reportUuid, kept, added.length > 0 ? added : null);
     show_confirmation(
-      set_confirmations.run(projectUuid, reportUuid, sent, () => send_confirmation(projectUuid, reportUuid, sent, confirmed)),
+      set_confirmations.run(projectUuid, reportUuid, sent, send, () => {
+        latest.current.onConfirmed(projectUuid);
+        return CLOSE;
+      }),
     );
   }
 
@@ -206,18 +210,6 @@ export function ComparableReviewDialog(props: ComparableReviewDialogProps) {
       </DialogContent>
     </Dialog>
   );
-}
-
-/**
- * Confirms the set, which starts its billable research. The start and a short
- * wallet are reported whether or not a dialog still shows the confirmation.
- */
-async function send_confirmation(projectUuid: string, reportUuid: string, sent: SetSent, confirmed: () => void): Promise<StartOutcome> {
-  const added = sent.added.length > 0 ? sent.added : null;
-  const reply = (await project_run_confirm(projectUuid, reportUuid, sent.included, added)) as RunStart | null;
-  if (reply?.ok === false) return short_wallet(reply.agentsShort);
-  confirmed();
-  return CLOSE;
 }
 
 interface NameLineProps {

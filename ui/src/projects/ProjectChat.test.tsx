@@ -6,6 +6,7 @@ import { flush, install_fake_native, type FakeNative } from "../test/fake_native
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
 import { RESEARCH_STARTED_EVENT, RUN_REQUESTED_EVENT, send_research_started } from "../kit/page_events";
 import { render_markdown } from "../markdown/render_markdown";
+import { run_starts } from "./starts_in_flight";
 
 vi.mock("../markdown/render_markdown", async (original) => {
   const real = await original<typeof import("../markdown/render_markdown")>();
@@ -20,6 +21,8 @@ const B = { uuid: "p-b", name: "Cold chain" };
 
 let native: FakeNative;
 beforeEach(() => {
+  // A start the fake never answered would otherwise show in the next test's chat.
+  run_starts.clear();
   native = install_fake_native();
   vi.spyOn(console, "warn").mockImplementation(() => {});
 });
@@ -459,6 +462,48 @@ describe("starting research from the chat", () => {
     expect(screen.getByText("Research is running")).toBeTruthy();
     expect(screen.queryByRole("button", { name: /^Remove/ })).toBeNull();
     expect(native.pending("project_products")).toBe(2);
+  });
+
+  it.each([{ ok: true, products: [null] }, null, "x"])("a start answered %j is a start, not a failure", async (reply) => {
+    await press_start();
+    native.answer("project_run", reply);
+    await settle();
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(screen.getByText("Research is running")).toBeTruthy();
+  });
+
+  const leave_and_return = {
+    "a report opened and closed": async (view: ReturnType<typeof render>) => {
+      view.unmount();
+      return render(<ProjectChat {...props(A)} />);
+    },
+    "another project and back": async (view: ReturnType<typeof render>) => {
+      view.rerender(<ProjectChat {...props(B)} />);
+      await answer_opening({ products: [product("m", "intended", "Market map")] });
+      // Another project's chat is not busy with it.
+      fireEvent.click(screen.getByRole("button", { name: "Run research" }));
+      expect(screen.getByRole("button", { name: "Start research" })).toHaveProperty("disabled", false);
+      view.rerender(<ProjectChat {...props(A)} />);
+      return view;
+    },
+  };
+  it.each(Object.keys(leave_and_return))("after %s during the start, the chat shows it and sends nothing new", async (way) => {
+    const view = await open_chat({ products: [product("a", "intended", "Deep dive"), product("b", "failed", "Peers")] });
+    fireEvent.click(screen.getByRole("button", { name: "Run research" }));
+    fireEvent.click(screen.getByRole("button", { name: "Start all" }));
+    fireEvent.click(screen.getByRole("button", { name: "Not yet" }));
+    await leave_and_return[way as keyof typeof leave_and_return](view);
+    await answer_opening({ products: [product("a", "intended", "Deep dive"), product("b", "failed", "Peers")] });
+    fireEvent.click(screen.getByRole("button", { name: "Run research" }));
+    const starting = screen.getByRole("button", { name: /Starting…/ });
+    expect(starting).toHaveProperty("disabled", true);
+    fireEvent.click(starting);
+    await settle();
+    expect(native.calls.filter((c) => c.name === "project_run").map((c) => c.args.projectUuid)).toEqual(["p-a"]);
+    native.answer("project_run", { ok: true, products: [] });
+    await settle();
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(screen.getByText("Research is running")).toBeTruthy();
   });
 
   it("a failed start keeps the dialog open with the error", async () => {

@@ -234,7 +234,7 @@ function ProjectChatScreen({ project, onOpenDocument, onOpenReport, onOpenArtifa
         runnable={runnable}
         starting={research.starting}
         runError={research.runError}
-        onStart={() => void research.start()}
+        onStart={research.start}
       />
     </div>
   );

@@ -285,6 +285,31 @@ describe("RunDialog start", () => {
     }
   });
 
+  it.each([[[null]], [{}], ["x"], [7]])("an accepted start whose products read %j is no failure: it closes, reported once", async (products) => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { p } = await open_with(GATED);
+    await start_and_answer_run({ ok: true, products });
+    expect(p.onStarted).toHaveBeenCalledExactlyOnceWith(PROJECT);
+    expect(p.onOpenChange).toHaveBeenCalledExactlyOnceWith(false);
+    expect(document.querySelector(".text-destructive")).toBeNull();
+    expect(fake.names().filter((name) => name === "project_run" || name === "project_reports")).toEqual(["project_run"]);
+  });
+
+  it("of two dialogs of one product opened before its start, the second's press joins the start in flight", async () => {
+    const first = await open_with(PLAIN_FOCUS);
+    const second = await open_with(PLAIN_FOCUS);
+    // Each is a modal: the other's content is hidden from assistive technology.
+    const [press_first, press_second] = screen.getAllByRole("button", { name: "Run Agent", hidden: true });
+    fireEvent.click(press_first);
+    fireEvent.click(press_second);
+    expect(screen.getAllByRole("button", { name: /Starting…/, hidden: true })).toHaveLength(2);
+    await answer("project_product_add", {});
+    await answer("project_run", { ok: true, products: [] });
+    expect(fake.names().filter((name) => name === "project_product_add" || name === "project_run")).toEqual(["project_product_add", "project_run"]);
+    expect(first.p.onStarted).toHaveBeenCalledOnce();
+    expect(second.p.onOpenChange).toHaveBeenCalledExactlyOnceWith(false);
+  });
+
   it("a gated start without a report closes like a plain run", async () => {
     const { p } = await open_with(GATED);
     await start_and_answer_run({ ok: true, products: [{ sku: "company-deep-dive", status: "queued", reportUuid: "r" }] });

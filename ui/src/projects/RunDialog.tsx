@@ -13,7 +13,7 @@ import { ReplyOrder } from "../kit/reply_order";
 import { TriangleAlertIcon } from "../kit/icons";
 import { Spinner } from "../kit/Spinner";
 import { project_product_add, project_reports, project_run, project_run_preflight } from "../native/command_bindings";
-import type { ListAnswer, PreflightField, ReportListItem, RunPreflight, RunStart } from "../native/records";
+import type { ListAnswer, PreflightField, ReportListItem, RunPreflight } from "../native/records";
 import {
   gate_progress,
   missing_fields,
@@ -23,7 +23,7 @@ import {
   with_resolved_focus,
   type Answers,
 } from "./run_protocol";
-import { CLOSE, run_starts, short_wallet, use_start_view, type Start, type StartOutcome } from "./starts_in_flight";
+import { run_starts, STARTED, use_start_view, type Start } from "./starts_in_flight";
 import { field_label, field_placeholder, single_line_fields, strip_optional_prefix } from "./run_fields";
 
 export interface RunDialogProps {
@@ -147,8 +147,18 @@ export function RunDialog(props: RunDialogProps) {
   function start() {
     if (sku === null || !can_start) return;
     const prefill = prefill_of(answers);
-    const started = () => latest.current.onStarted(projectUuid);
-    show_start(run_starts.run(projectUuid, sku, prefill, () => send_start(projectUuid, sku, prefill, gated, started)));
+    // A start and a short wallet are reported whether or not a dialog still shows the start.
+    const send = async () => {
+      await project_product_add(projectUuid, sku, prefill);
+      return project_run(projectUuid, sku);
+    };
+    show_start(
+      run_starts.run(projectUuid, sku, prefill, send, (reply) => {
+        latest.current.onStarted(projectUuid);
+        const report = gated && started_report_uuid(reply, sku);
+        return report ? { kind: "gate", reportUuid: report } : STARTED;
+      }),
+    );
   }
 
   const title = building ? "Building the comparable set…" : gated ? `Compare ${projectName}?` : `Run ${productName}?`;
@@ -222,19 +232,6 @@ export function RunDialog(props: RunDialogProps) {
       </DialogContent>
     </Dialog>
   );
-}
-
-/**
- * Records the answers and starts the run. The start and a short wallet are
- * reported whether or not a dialog still shows the start.
- */
-async function send_start(projectUuid: string, sku: string, prefill: Answers, gated: boolean, started: () => void): Promise<StartOutcome> {
-  await project_product_add(projectUuid, sku, prefill);
-  const reply = (await project_run(projectUuid, sku)) as RunStart | null;
-  if (reply?.ok === false) return short_wallet(reply.agentsShort);
-  started();
-  const report = started_report_uuid(reply, sku);
-  return gated && report !== null ? { kind: "gate", reportUuid: report } : CLOSE;
 }
 
 function Waiting({ text }: { text: string }) {

@@ -3,15 +3,14 @@
 // actions of the empty chat.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { project_product_remove, project_products, project_reports, project_run } from "../native/command_bindings";
-import type { ProjectProduct, ReportListItem, RunStart } from "../native/records";
-import { error_text } from "../native/error_text";
-import { send_overage_needed } from "../billing/billing_events";
+import type { ProjectProduct, ReportListItem } from "../native/records";
 import { listen_research_started, send_research_started } from "../kit/page_events";
 import { reports_in_progress } from "./report_rules";
 import { use_is_current } from "../kit/use_is_current";
 import { object_items } from "../kit/object_items";
 import { ReplyOrder } from "../kit/reply_order";
 import { use_interval } from "../kit/use_interval";
+import { ALL_PRODUCTS, run_starts, STARTED, use_start_view, type Start } from "./starts_in_flight";
 
 export const REFRESH_INTERVAL_MS = 6000;
 
@@ -28,7 +27,6 @@ export function use_project_research(projectUuid: string | null) {
   const [reportsBySku, set_reports_by_sku] = useState<Map<string, ReportListItem>>(() => new Map());
   const [researchStarted, set_research_started] = useState(false);
   const [runDialogOpen, set_run_dialog_open] = useState(false);
-  const [starting, set_starting] = useState(false);
   const [runError, set_run_error] = useState<string | null>(null);
   const [removing, set_removing] = useState<string | null>(null);
   const is_current = use_is_current(projectUuid ?? "");
@@ -86,35 +84,44 @@ export function use_project_research(projectUuid: string | null) {
     [projectUuid, products, is_current],
   );
 
-  const start = useCallback(async () => {
-    if (!projectUuid) return;
-    set_starting(true);
+  // The start of all products goes through the page's one guard of billable
+  // starts: a screen opened while it runs shows it and sends nothing new.
+  const start_view = use_start_view();
+  const show_start = (uuid: string, start: Start<unknown>) => {
     set_run_error(null);
-    try {
-      const reply = (await project_run(projectUuid)) as RunStart | null;
-      if (reply?.ok !== true) {
-        // Too few agents: the overage dialog takes over, as from the run dialog.
-        if (send_overage_needed(reply?.agentsShort)) {
-          if (is_current(projectUuid)) set_run_dialog_open(false);
-        } else if (is_current(projectUuid)) set_run_error("Not enough agents in your wallet.");
-        return;
+    start_view.follow(start.outcome, (outcome) => {
+      if (outcome.kind === "error") return set_run_error(outcome.text);
+      if (outcome.kind === "started") {
+        set_research_started(true);
+        project_products(uuid).then(
+          (reply) => {
+            const products = list_of<ProjectProduct>(reply, "products");
+            if (products && is_current(uuid)) set_products(products);
+          },
+          (error) => console.warn("[chat]", error),
+        );
       }
-      if (is_current(projectUuid)) set_research_started(true);
-      project_products(projectUuid).then(
-        (reply) => {
-          const products = list_of<ProjectProduct>(reply, "products");
-          if (products && is_current(projectUuid)) set_products(products);
-        },
-        (error) => console.warn("[chat]", error),
-      );
-      send_research_started(projectUuid);
-      if (is_current(projectUuid)) set_run_dialog_open(false);
-    } catch (error) {
-      if (is_current(projectUuid)) set_run_error(error_text(error));
-    } finally {
-      if (is_current(projectUuid)) set_starting(false);
-    }
-  }, [projectUuid, is_current]);
+      set_run_dialog_open(false);
+    });
+  };
+
+  useEffect(() => {
+    start_view.reopen();
+    const running = projectUuid && run_starts.get(projectUuid, ALL_PRODUCTS);
+    if (running) show_start(projectUuid, running);
+  }, [projectUuid]);
+
+  const start = () => {
+    if (!projectUuid) return;
+    show_start(
+      projectUuid,
+      run_starts.run(projectUuid, ALL_PRODUCTS, {}, () => project_run(projectUuid), () => {
+        // The other screens hear of it whether or not this one is still open.
+        send_research_started(projectUuid);
+        return STARTED;
+      }),
+    );
+  };
 
   const open_run_dialog = useCallback((open: boolean) => set_run_dialog_open(open), []);
 
@@ -123,7 +130,7 @@ export function use_project_research(projectUuid: string | null) {
     reportsBySku,
     researchStarted,
     runDialogOpen,
-    starting,
+    starting: start_view.busy,
     runError,
     removing,
     remove,
