@@ -68,10 +68,13 @@ function ProviderForm(props: PaymentFormProps) {
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
-    if (stripe && elements) payment.anew(() => confirmation.run(async () => {
-      set_error(null);
-      payment.land(await confirm_with_provider(stripe, elements, props, payment.wait));
-    }))();
+    if (!stripe || !elements) return;
+    payment.anew(() =>
+      confirmation.run(async () => {
+        set_error(null);
+        payment.land(await confirm_with_provider(stripe, elements, props, payment.wait));
+      }),
+    )();
   };
 
   return (
@@ -92,7 +95,11 @@ function confirm_with_provider(stripe: Stripe, elements: StripeElements, { mode,
     (setup ? stripe.confirmSetup(options) : stripe.confirmPayment(options)).then((result) =>
       result.error ? result.error.message || CONFIRMATION_FAILED : null,
     ),
-    async () => intent_outcome(await (setup ? stripe.retrieveSetupIntent(clientSecret) : stripe.retrievePaymentIntent(clientSecret)), CONFIRMATION_FAILED),
+    async () =>
+      intent_outcome(
+        await (setup ? stripe.retrieveSetupIntent(clientSecret) : stripe.retrievePaymentIntent(clientSecret)),
+        CONFIRMATION_FAILED,
+      ),
   );
 }
 

@@ -17,7 +17,7 @@ import { card_expiry, card_line, format_money, type OrderSummary } from "./billi
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
 import { complete_card_action } from "./payment_provider";
-import { use_unsettled, type Outcome, type Wait } from "./unsettled_payments";
+import { use_unsettled } from "./unsettled_payments";
 
 export type PurchaseItem = { kind: "bundle"; planKey: string } | { kind: "agents"; quantity: number };
 
@@ -41,21 +41,6 @@ export interface SavedCardCheckoutProps {
 const start_payment = (item: PurchaseItem) =>
   item.kind === "bundle" ? billing_purchase_intent(item.planKey) : billing_agents_purchase_intent(item.quantity);
 
-/** What a saved-card charge leads to: paid, a text to show, the new-card form, or nothing while the provider gave no outcome. */
-async function settle_charge(reply: ChargeResult, publishableKey: string | null, wait: Wait): Promise<Outcome | "new" | "declined"> {
-  switch (reply.status) {
-    case "succeeded":
-      return null;
-    case "requires_action":
-      if (!publishableKey || !reply.clientSecret) return "Couldn't start card verification. Please try again.";
-      return complete_card_action(publishableKey, reply.clientSecret, wait);
-    case "no_card":
-      return "new";
-    default:
-      return "declined";
-  }
-}
-
 export function SavedCardCheckout({ item, summary, card, publishableKey, charge, onBack, onPaid }: SavedCardCheckoutProps) {
   const [method, set_method] = useState<"saved" | "new">(card ? "saved" : "new");
   const [client_secret, set_client_secret] = useState<string | null>(null);
@@ -78,18 +63,30 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, charge,
     };
   }, [item, method, client_secret]);
 
+  /** A saved-card charge's reply: paid, confirmed by the card holder, the new-card form, or declined. */
+  const settle_charge = async (reply: ChargeResult) => {
+    switch (reply.status) {
+      case "succeeded":
+        return onPaid();
+      case "requires_action":
+        return payment.land(
+          publishableKey && reply.clientSecret
+            ? await complete_card_action(publishableKey, reply.clientSecret, payment.wait)
+            : "Couldn't start card verification. Please try again.",
+        );
+      case "no_card":
+        return set_method("new");
+    }
+    // A declined charge is done with at the service: the next attempt is a new request.
+    request_id.current = crypto.randomUUID();
+    set_error(`${reply.message || "The card was declined."} You can try again, or use a different payment method.`);
+  };
+
   const pay = () =>
     charge.run(async () => {
       set_error(null);
       try {
-        const reply = await billing_pay_saved_card(item, request_id.current);
-        const outcome = await settle_charge(reply, publishableKey, payment.wait);
-        if (outcome === "new") set_method("new");
-        else if (outcome === "declined") {
-          // A declined charge is done with at the service: the next attempt is a new request.
-          request_id.current = crypto.randomUUID();
-          set_error(`${reply.message || "The card was declined."} You can try again, or use a different payment method.`);
-        } else payment.land(outcome);
+        await settle_charge(await billing_pay_saved_card(item, request_id.current));
       } catch (failure) {
         // A failed command may have reached the service: the next attempt repeats the same request.
         set_error(String(failure));

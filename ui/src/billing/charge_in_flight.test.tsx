@@ -17,7 +17,7 @@ const PLANS = {
   ],
 };
 const visa = { brand: "visa", last4: "4242", expMonth: 12, expYear: 2028 };
-const VERIFYING = "Still being verified with your bank. You can close this window: it completes on its own.";
+const VERIFYING = "Still being verified with your bank. You can close this window.";
 const GO_AHEAD = "It may still go through. Press again to go ahead anyway.";
 let native: FakeNative;
 let on_open_change: ReturnType<typeof vi.fn<(open: boolean) => void>>;
