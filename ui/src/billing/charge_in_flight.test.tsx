@@ -267,7 +267,7 @@ describe("a saved-card charge's card confirmation unanswered within the wait", (
     ["cancelled", "canceled", "Your card couldn't be verified. Please try again or use a different payment method."],
     ["still requiring action", "requires_action", VERIFYING],
     ["unreadable", null, VERIFYING],
-  ])("ends as its status %s says", async (_label, status, outcome) => {
+  ])("ends as its status %s says, and a success answered later still lands, once", async (_label, status, outcome) => {
     vi.useFakeTimers();
     stripe.retrievePaymentIntent.mockResolvedValue(status ? { paymentIntent: { status } } : { error: { message: "Offline." } });
     await saved_card_charge_needing_action();
@@ -275,6 +275,9 @@ describe("a saved-card charge's card confirmation unanswered within the wait", (
     expect(stripe.retrievePaymentIntent).toHaveBeenCalledWith("pi_7_secret_y");
     expect(on_paid).toHaveBeenCalledTimes(outcome === "paid" ? 1 : 0);
     if (outcome !== "paid") expect(screen.getByText(outcome)).toBeTruthy();
+    await later(5_000);
+    await act(async () => provider_answers(SUCCEEDED));
+    expect(on_paid).toHaveBeenCalledOnce();
   });
 
   it("a new payment while it may still complete goes ahead on the second press", async () => {
