@@ -38,7 +38,7 @@ export const intent_outcome = ({ paymentIntent, setupIntent }: Intents, failed: 
   if (status === "requires_payment_method" || status === "canceled") return failed;
 };
 
-/** The card holder's confirmation of a saved-card payment: null when done (or being processed), else the text to show. */
+/** The card holder's confirmation of a saved-card payment, as an outcome (paid also while it is being processed). */
 export function complete_card_action(publishableKey: string, clientSecret: string, wait: Wait): Promise<Outcome> {
   const stripe = load_payment_provider(publishableKey);
   return wait(card_action(stripe, clientSecret), async () =>
