@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import { Button } from "../kit/Button";
 import { MinusIcon, PlusIcon } from "../kit/icons";
+import { use_is_current } from "../kit/use_is_current";
 import { billing_agents_quote, billing_plans } from "../native/command_bindings";
 import type { AgentsQuote, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
@@ -84,8 +85,10 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, cha
     });
   };
 
+  // A late payment lands in this view only while it is shown: a dialog opened since stays open.
+  const shown = use_is_current("");
   const paid = () => {
-    onOpenChange(false);
+    if (shown("")) onOpenChange(false);
     onPurchased();
   };
 
@@ -151,7 +154,7 @@ function AddAgentsContent({ onOpenChange, publishableKey, card, onPurchased, cha
     ? ORDER_REVIEW
     : { title: "Add agents", description: "Buy agents as you need them, or save with a bundle." };
   return (
-    <BillingDialogContent {...header} error={error}>
+    <BillingDialogContent {...header} error={error} busy={charge.busy()}>
       {body}
     </BillingDialogContent>
   );

@@ -86,8 +86,10 @@ describe("OverageDialog", { timeout: SLOW_RENDER_MS }, () => {
     await click("Pay $27.00");
     await answer("billing_overage_confirm", reply);
     expect(screen.getByText(text)).toBeTruthy();
+    expect(props.onResolved).not.toHaveBeenCalled();
     await click("Pay $27.00");
-    expect(native.calls.at(-1)!.args).toEqual({ previewId: "ovp_3" });
+    const confirmations = native.calls.filter((c) => c.name === "billing_overage_confirm");
+    expect(confirmations.map((c) => c.args)).toEqual([{ previewId: "ovp_3" }, { previewId: "ovp_3" }]);
   });
 
   it("no_card closes the dialog and asks for a card", async () => {

@@ -4,6 +4,7 @@ import { useEffect, useState } from "react";
 import { Button } from "../kit/Button";
 import { DialogFooter } from "../kit/Dialog";
 import { Spinner } from "../kit/Spinner";
+import { use_is_current } from "../kit/use_is_current";
 import { billing_overage_confirm, billing_overage_preview, billing_plans } from "../native/command_bindings";
 import type { OveragePreview, Plan, SavedCard } from "../native/records";
 import { AgentsNeverExpireNote } from "./AgentsNeverExpireNote";
@@ -16,6 +17,7 @@ import { PaymentForm } from "./PaymentForm";
 import { PlanCard } from "./PlanCard";
 import { SavedCardCheckout, type Checkout } from "./SavedCardCheckout";
 import { split_plans } from "./split_plans";
+import { use_unsettled } from "./unsettled_payments";
 
 export interface OverageDialogProps {
   agentsNeeded: number | null;
@@ -62,11 +64,14 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number; char
     };
   }, [agentsNeeded]);
 
-  const close = () => props.onOpenChange(false);
+  // A late payment lands in this view only while it is shown: a dialog opened since stays open.
+  const shown = use_is_current("");
+  const close = () => shown("") && props.onOpenChange(false);
   const resolved = () => {
     close();
     onResolved();
   };
+  const payment = use_unsettled("overage", resolved, set_error);
   const summary: OrderSummary | null =
     preview && agents_order_summary(agentsNeeded, preview.unitPriceCents, preview.totalCents);
 
@@ -110,6 +115,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number; char
           publishableKey={publishableKey}
           clientSecret={card_action.clientSecret}
           mode="payment"
+          purchase="overage"
           submitLabel={`Pay ${format_money(card_action.summary.totalCents)}`}
           onCancel={close}
           charge={charge}
@@ -126,11 +132,12 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number; char
             ? `Charged to your ${card_line(card)}.`
             : "You don't have a card on file yet — you'll be asked to add one before anything is charged."}
         </p>
+        {payment.notice}
         <DialogFooter>
           <Button variant="outline" onClick={() => set_reviewing(false)} disabled={busy}>
             Back
           </Button>
-          <Button onClick={confirm} disabled={busy}>
+          <Button onClick={payment.anew(confirm)} disabled={busy}>
             {busy && <Spinner />}
             Pay {format_money(preview.totalCents)}
           </Button>
@@ -191,7 +198,7 @@ function OverageContent(props: OverageDialogProps & { agentsNeeded: number; char
         description: `This needs ${agentsNeeded} more agent${agentsNeeded === 1 ? "" : "s"} than your wallet has left.`,
       };
   return (
-    <BillingDialogContent {...header} error={error}>
+    <BillingDialogContent {...header} error={error} busy={busy}>
       {body}
     </BillingDialogContent>
   );

@@ -16,6 +16,7 @@ beforeEach(() => {
     publishableKey: `pk_form_${++n}`,
     clientSecret: "seti_1_secret_a",
     mode: "setup",
+    purchase: `card_${n}`,
     submitLabel: "Save card",
     onCancel: vi.fn(),
     onSuccess: vi.fn(),

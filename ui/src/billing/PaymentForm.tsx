@@ -5,7 +5,8 @@ import { Button } from "../kit/Button";
 import { Spinner } from "../kit/Spinner";
 import { LOADING } from "./BillingDialogContent";
 import { use_busy, type Busy } from "../kit/use_busy";
-import { load_payment_provider, PROVIDER_LOAD_FAILED, within_provider_wait } from "./payment_provider";
+import { intent_outcome, load_payment_provider, PROVIDER_LOAD_FAILED } from "./payment_provider";
+import { use_unsettled, type Wait } from "./unsettled_payments";
 import { Elements, PaymentElement, useElements, useStripe, type Stripe, type StripeElements } from "./stripe_library";
 
 export interface PaymentFormProps {
@@ -16,6 +17,8 @@ export interface PaymentFormProps {
   cancelLabel?: string;
   onCancel: () => void;
   onSuccess: () => void;
+  /** What the payment buys (or "card" for saving one): a payment for it left unsettled guards the next. */
+  purchase: string;
   /** The charge dialog's mark of a charge in flight: a payment confirmed here holds the dialog open. */
   charge?: Busy;
 }
@@ -61,39 +64,43 @@ function ProviderForm(props: PaymentFormProps) {
   const own = use_busy();
   const confirmation = props.charge ?? own;
   const [error, set_error] = useState<string | null>(null);
+  const payment = use_unsettled(props.purchase, props.onSuccess, set_error);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (!stripe || !elements) return;
-    void confirmation.run(async () => {
-      set_error(null);
-      const message = await confirm_with_provider(stripe, elements, props.mode);
-      if (message === null) props.onSuccess();
-      else set_error(message);
-    });
+    payment.anew(() =>
+      confirmation.run(async () => {
+        set_error(null);
+        payment.land(await confirm_with_provider(stripe, elements, props, payment.wait));
+      }),
+    )();
   };
 
   return (
     <form onSubmit={submit} className="flex flex-col gap-3">
       <PaymentElement />
       {error && <p className="text-sm text-destructive">{error}</p>}
+      {payment.notice}
       <FormButtons {...props} busy={confirmation.busy()} ready={stripe !== null && elements !== null} />
     </form>
   );
 }
 
-/** Null when the provider confirmed, else the text to show, at the latest when the wait ends. */
-async function confirm_with_provider(stripe: Stripe, elements: StripeElements, mode: PaymentFormProps["mode"]): Promise<string | null> {
+/** The provider's confirmation: null when it confirmed, else the text to show; undefined while it gave no outcome. */
+function confirm_with_provider(stripe: Stripe, elements: StripeElements, { mode, clientSecret }: PaymentFormProps, wait: Wait) {
   const options = { elements, redirect: "if_required" } as const;
-  try {
-    const result = await within_provider_wait<{ error?: { message?: string } }>(
-      mode === "setup" ? stripe.confirmSetup(options) : stripe.confirmPayment(options),
-      { error: {} },
-    );
-    return result.error ? result.error.message || CONFIRMATION_FAILED : null;
-  } catch (failure) {
-    return String(failure);
-  }
+  const setup = mode === "setup";
+  return wait(
+    (setup ? stripe.confirmSetup(options) : stripe.confirmPayment(options)).then((result) =>
+      result.error ? result.error.message || CONFIRMATION_FAILED : null,
+    ),
+    async () =>
+      intent_outcome(
+        await (setup ? stripe.retrieveSetupIntent(clientSecret) : stripe.retrievePaymentIntent(clientSecret)),
+        CONFIRMATION_FAILED,
+      ),
+  );
 }
 
 function FormButtons({ submitLabel, cancelLabel = "Cancel", onCancel, busy, ready }: PaymentFormProps & {

@@ -47,6 +47,7 @@ function PaymentMethodContent({ onOpenChange, publishableKey, onSaved, replacing
         publishableKey={publishableKey}
         clientSecret={client_secret}
         mode="setup"
+        purchase="card"
         submitLabel="Save card"
         onCancel={() => onOpenChange(false)}
         onSuccess={() => {

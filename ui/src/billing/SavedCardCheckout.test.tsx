@@ -58,9 +58,11 @@ describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
     await pay();
     await answer("billing_pay_saved_card", { status: "card_declined", message: "Your card was declined." });
     expect(screen.getByText("Your card was declined. You can try again, or use a different payment method.")).toBeTruthy();
+    expect(props.onPaid).not.toHaveBeenCalled();
     await pay();
     await fail("billing_pay_saved_card", "request failed: connection refused");
     expect(screen.getByText("request failed: connection refused")).toBeTruthy();
+    expect(props.onPaid).not.toHaveBeenCalled();
     await pay();
     const [first, second, third] = request_ids();
     expect(second).not.toBe(first);
@@ -83,8 +85,8 @@ describe("SavedCardCheckout", { timeout: SLOW_RENDER_MS }, () => {
       await flush();
     });
     expect(stripe.handleNextAction).toHaveBeenCalledWith({ clientSecret: "pi_9_secret_z" });
-    if (text === null) expect(props.onPaid).toHaveBeenCalledOnce();
-    else expect(screen.getByText(text)).toBeTruthy();
+    expect(props.onPaid).toHaveBeenCalledTimes(text === null ? 1 : 0);
+    if (text !== null) expect(screen.getByText(text)).toBeTruthy();
   });
 
   it("requires_action without a publishable key does not pay", async () => {

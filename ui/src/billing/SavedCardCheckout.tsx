@@ -17,6 +17,7 @@ import { card_expiry, card_line, format_money, type OrderSummary } from "./billi
 import { OrderSummaryCard } from "./OrderSummaryCard";
 import { PaymentForm } from "./PaymentForm";
 import { complete_card_action } from "./payment_provider";
+import { use_unsettled } from "./unsettled_payments";
 
 export type PurchaseItem = { kind: "bundle"; planKey: string } | { kind: "agents"; quantity: number };
 
@@ -40,21 +41,6 @@ export interface SavedCardCheckoutProps {
 const start_payment = (item: PurchaseItem) =>
   item.kind === "bundle" ? billing_purchase_intent(item.planKey) : billing_agents_purchase_intent(item.quantity);
 
-/** What a saved-card charge leads to: paid, a text to show, or the new-card form. */
-async function settle_charge(reply: ChargeResult, publishableKey: string | null): Promise<"paid" | "new" | "declined" | string> {
-  switch (reply.status) {
-    case "succeeded":
-      return "paid";
-    case "requires_action":
-      if (!publishableKey || !reply.clientSecret) return "Couldn't start card verification. Please try again.";
-      return (await complete_card_action(publishableKey, reply.clientSecret)) ?? "paid";
-    case "no_card":
-      return "new";
-    default:
-      return "declined";
-  }
-}
-
 export function SavedCardCheckout({ item, summary, card, publishableKey, charge, onBack, onPaid }: SavedCardCheckoutProps) {
   const [method, set_method] = useState<"saved" | "new">(card ? "saved" : "new");
   const [client_secret, set_client_secret] = useState<string | null>(null);
@@ -62,6 +48,8 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, charge,
   const [error, set_error] = useState<string | null>(null);
   const [request_id] = useState(() => ({ current: crypto.randomUUID() }));
   const pay_label = `Pay ${format_money(summary.totalCents)}`;
+  const purchase = JSON.stringify(item);
+  const payment = use_unsettled(purchase, onPaid, set_error);
 
   useEffect(() => {
     if (method !== "new" || client_secret !== null) return;
@@ -75,19 +63,30 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, charge,
     };
   }, [item, method, client_secret]);
 
+  /** A saved-card charge's reply: paid, confirmed by the card holder, the new-card form, or declined. */
+  const settle_charge = async (reply: ChargeResult) => {
+    switch (reply.status) {
+      case "succeeded":
+        return onPaid();
+      case "requires_action":
+        return payment.land(
+          publishableKey && reply.clientSecret
+            ? await complete_card_action(publishableKey, reply.clientSecret, payment.wait)
+            : "Couldn't start card verification. Please try again.",
+        );
+      case "no_card":
+        return set_method("new");
+    }
+    // A declined charge is done with at the service: the next attempt is a new request.
+    request_id.current = crypto.randomUUID();
+    set_error(`${reply.message || "The card was declined."} You can try again, or use a different payment method.`);
+  };
+
   const pay = () =>
     charge.run(async () => {
       set_error(null);
       try {
-        const reply = await billing_pay_saved_card(item, request_id.current);
-        const outcome = await settle_charge(reply, publishableKey);
-        if (outcome === "paid") onPaid();
-        else if (outcome === "new") set_method("new");
-        else if (outcome === "declined") {
-          // A declined charge is done with at the service: the next attempt is a new request.
-          request_id.current = crypto.randomUUID();
-          set_error(`${reply.message || "The card was declined."} You can try again, or use a different payment method.`);
-        } else set_error(outcome);
+        await settle_charge(await billing_pay_saved_card(item, request_id.current));
       } catch (failure) {
         // A failed command may have reached the service: the next attempt repeats the same request.
         set_error(String(failure));
@@ -117,16 +116,17 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, charge,
             <span className="font-medium">{card_line(card)}</span>
             {expiry && <span className="text-sm text-muted-foreground">Expires {expiry}</span>}
           </div>
-          <Button variant="link" size="sm" onClick={use_new_card} disabled={busy}>
+          <Button variant="link" size="sm" onClick={payment.anew(use_new_card)} disabled={busy}>
             Use a different payment method
           </Button>
         </div>
         {error_line}
+        {payment.notice}
         <div className="flex justify-end gap-2">
           <Button variant="outline" onClick={onBack} disabled={busy}>
             Back
           </Button>
-          <Button onClick={pay} disabled={busy}>
+          <Button onClick={payment.anew(pay)} disabled={busy}>
             {busy && <Spinner />}
             {pay_label}
           </Button>
@@ -141,6 +141,7 @@ export function SavedCardCheckout({ item, summary, card, publishableKey, charge,
           publishableKey={publishableKey}
           clientSecret={client_secret}
           mode="payment"
+          purchase={purchase}
           submitLabel={pay_label}
           cancelLabel="Back"
           onCancel={back_from_new_card}

@@ -4,6 +4,8 @@ import { complete_card_action, load_payment_provider, PROVIDER_LOAD_FAILED } fro
 
 vi.mock("./stripe_library", () => import("../test/fake_stripe"));
 
+// Every answer here comes within the wait.
+const on_time = (answer: Promise<string | null>) => answer;
 const flush = async () => {
   for (let i = 0; i < 5; i++) await Promise.resolve();
 };
@@ -54,7 +56,7 @@ describe("complete_card_action", () => {
   ])("a next action ending %s", async (_label, result, text) => {
     const stripe = fake_stripe.object();
     stripe.handleNextAction.mockResolvedValue(result);
-    const outcome = complete_card_action(key, "pi_1_secret_x");
+    const outcome = complete_card_action(key, "pi_1_secret_x", on_time);
     await flush();
     fake_stripe.settle(stripe);
     expect(await outcome).toBe(text);
@@ -62,7 +64,7 @@ describe("complete_card_action", () => {
   });
 
   it("says the provider could not load", async () => {
-    const outcome = complete_card_action(key, "pi_1_secret_x");
+    const outcome = complete_card_action(key, "pi_1_secret_x", on_time);
     fake_stripe.settle(new Error("offline"));
     expect(await outcome).toBe(PROVIDER_LOAD_FAILED);
   });

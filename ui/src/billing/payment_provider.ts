@@ -1,7 +1,8 @@
 // The payment provider's browser library, loaded once per publishable key,
-// the card holder's confirmation of a saved-card payment, and the bound on
-// every wait for the provider.
+// the card holder's confirmation of a saved-card payment, and a payment's
+// status read as its outcome.
 import { loadStripe, type Stripe } from "./stripe_library";
+import type { Outcome, Wait } from "./unsettled_payments";
 
 export const PROVIDER_LOAD_FAILED = "Couldn't load Stripe. Check your connection and try again.";
 
@@ -26,31 +27,29 @@ export function load_payment_provider(publishableKey: string): Promise<Stripe | 
   return entry.promise;
 }
 
-/** How long the page waits on the provider's answers: as long as the native side waits on a call. */
-export const PROVIDER_WAIT_MS = 60_000;
-
-/** The provider's answer, or `late` when none came within the wait. */
-export function within_provider_wait<T>(answer: Promise<T>, late: T): Promise<T> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const deadline = new Promise<T>((resolve) => {
-    timer = setTimeout(() => resolve(late), PROVIDER_WAIT_MS);
-  });
-  return Promise.race([answer, deadline]).finally(() => clearTimeout(timer));
-}
-
 const NOT_VERIFIED = "Your card couldn't be verified. Please try again or use a different payment method.";
 
-/** Null when the payment is done (or being processed), else the text to show, at the latest when the wait ends. */
-export function complete_card_action(publishableKey: string, clientSecret: string): Promise<string | null> {
-  return within_provider_wait(card_action(publishableKey, clientSecret), NOT_VERIFIED);
+type Intents = { paymentIntent?: { status: string }; setupIntent?: { status: string } };
+
+/** An intent's status as an outcome: paid, `failed` once it needs a new payment or was cancelled, else none yet. */
+export const intent_outcome = ({ paymentIntent, setupIntent }: Intents, failed: string): Outcome => {
+  const status = (paymentIntent ?? setupIntent)?.status;
+  if (status === "succeeded" || status === "processing") return null;
+  if (status === "requires_payment_method" || status === "canceled") return failed;
+};
+
+/** The card holder's confirmation of a saved-card payment, as an outcome (paid also while it is being processed). */
+export function complete_card_action(publishableKey: string, clientSecret: string, wait: Wait): Promise<Outcome> {
+  const stripe = load_payment_provider(publishableKey);
+  return wait(card_action(stripe, clientSecret), async () =>
+    intent_outcome(await (await stripe)!.retrievePaymentIntent(clientSecret), NOT_VERIFIED),
+  );
 }
 
-async function card_action(publishableKey: string, clientSecret: string): Promise<string | null> {
-  const stripe = await load_payment_provider(publishableKey);
+async function card_action(provider: Promise<Stripe | null>, clientSecret: string): Promise<string | null> {
+  const stripe = await provider;
   if (!stripe) return PROVIDER_LOAD_FAILED;
   const result = await stripe.handleNextAction({ clientSecret });
   if (result.error) return result.error.message || "Your card couldn't be verified.";
-  const status = result.paymentIntent?.status;
-  if (status === "succeeded" || status === "processing") return null;
-  return NOT_VERIFIED;
+  return intent_outcome(result, NOT_VERIFIED) === null ? null : NOT_VERIFIED;
 }

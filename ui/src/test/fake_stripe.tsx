@@ -9,6 +9,8 @@ export type Stripe = {
   confirmPayment: ReturnType<typeof vi.fn>;
   confirmSetup: ReturnType<typeof vi.fn>;
   handleNextAction: ReturnType<typeof vi.fn>;
+  retrievePaymentIntent: ReturnType<typeof vi.fn>;
+  retrieveSetupIntent: ReturnType<typeof vi.fn>;
 };
 
 interface PendingLoad {
@@ -19,10 +21,16 @@ interface PendingLoad {
 
 export const fake_stripe = {
   loads: [] as PendingLoad[],
-  /** A fresh Stripe object whose confirmations never answer until set. */
+  /** A fresh Stripe object whose confirmations and status reads never answer until set. */
   object(): Stripe {
     const never = () => new Promise(() => {});
-    return { confirmPayment: vi.fn(never), confirmSetup: vi.fn(never), handleNextAction: vi.fn(never) };
+    return {
+      confirmPayment: vi.fn(never),
+      confirmSetup: vi.fn(never),
+      handleNextAction: vi.fn(never),
+      retrievePaymentIntent: vi.fn(never),
+      retrieveSetupIntent: vi.fn(never),
+    };
   },
   /** Settles the oldest pending load. */
   settle(value: Stripe | null | Error) {
