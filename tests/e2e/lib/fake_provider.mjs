@@ -15,9 +15,10 @@ import { standinRequest } from "./session.mjs";
 // The library, as the page's loader finds it: a global `Stripe` that makes the
 // provider's object for a publishable key. Every confirmation is recorded in
 // window.__fakeProvider.confirmations as {object, id}: the intent's kind
-// ("payment_intent" or "setup_intent") and its id, the client secret up to "_secret_".
+// ("payment_intent" or "setup_intent") and its id, the client secret up to "_secret_";
+// a confirmed intent is then retrieved as succeeded.
 const LIBRARY = `
-  const provider = { keys: [], confirmations: [], succeeded: new Set() };
+  const provider = { confirmations: [], succeeded: new Set() };
   window.__fakeProvider = provider;
   const idOf = (secret) => secret.slice(0, secret.indexOf("_secret_"));
   const confirm = (object, secret) => {
@@ -67,14 +68,11 @@ const LIBRARY = `
     retrieveSetupIntent: async (secret) => ({ setupIntent: retrieve("setup_intent", secret) }),
     registerAppInfo() {}, _registerWrapper() {},
   };
-  window.Stripe = (key) => {
-    provider.keys.push(key);
-    return stripe;
-  };
+  window.Stripe = () => stripe;
   return true;`;
 
 // The provider's event for a confirmed intent, as its notices to a service are shaped.
-export function providerEvent({ object, id }) {
+function providerEvent({ object, id }) {
   return {
     id: `evt_${randomUUID().replaceAll("-", "")}`,
     object: "event",
@@ -104,7 +102,5 @@ export async function installFakeProvider(app) {
       }
       return confirmations;
     },
-    // Everything the page has confirmed so far, delivered or not.
-    confirmations: () => app.execute(`return window.__fakeProvider.confirmations`),
   };
 }
