@@ -420,6 +420,125 @@ TEST_F(StandinTest, the_wallet_balance_control_sets_the_balance_a_run_is_measure
     EXPECT_EQ(Json::parse(get_with("/v1/billing/wallet", token)->body)["balance"], 40);
 }
 
+// The payment provider's notice of a success, as it sends it to the service.
+std::string provider_event(const std::string& type, const std::string& intent_id) {
+    return Json{{"id", "evt_test"}, {"object", "event"}, {"type", type},
+                {"data", {{"object", {{"id", intent_id}, {"status", "succeeded"}}}}}}
+        .dump();
+}
+
+// The provider's id of a payment or card setup: its client secret up to "_secret_".
+std::string intent_id(const Json& reply) {
+    const std::string secret = reply["clientSecret"];
+    return secret.substr(0, secret.find("_secret_"));
+}
+
+TEST_F(StandinTest, a_payment_or_card_setup_is_booked_once_when_the_provider_confirms_it_and_never_before) {
+    const std::string token = server.issue_tokens(3600).access;
+    auto post = [&](const std::string& path, const std::string& body) {
+        return client_for(server)->Post(path, {{"Authorization", "Bearer " + token}}, body, "application/json");
+    };
+    auto wallet = [&] { return Json::parse(get_with("/v1/billing/wallet", token)->body); };
+    auto purchases = [&] {
+        return Json::parse(get_with("/v1/billing/ledger?filter=purchases&limit=100", token)->body)["entries"];
+    };
+    auto notify = [&](const std::string& body) {
+        return client_for(server)->Post("/webhooks/payments", body, "application/json");
+    };
+
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* body;
+        const char* event;
+        std::int64_t agents;       // booked by the provider's success
+        const char* description;   // of the purchase; "" for a card setup
+    };
+    const Case cases[] = {
+        {"a bundle with a new card", "/v1/billing/purchase/intent", R"({"planKey":"analyst"})",
+         "payment_intent.succeeded", 100, "Analyst bundle"},
+        {"agents with a new card", "/v1/billing/agents/purchase-intent", R"({"quantity":5})",
+         "payment_intent.succeeded", 5, "5 agents"},
+        {"the saved card, confirmed by its holder", "/v1/billing/purchase/pay-saved-card",
+         R"({"kind":"bundle","planKey":"founding","requestId":"held-1"})", "payment_intent.succeeded", 500,
+         "Founder bundle"},
+        {"a card setup", "/v1/billing/wallet/setup-intent", "{}", "setup_intent.succeeded", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json before = wallet();
+        const std::size_t bought = purchases().size();
+        auto started = post(c.path, c.body);
+        ASSERT_TRUE(started);
+        ASSERT_EQ(started->status, 200) << started->body;
+        const std::string id = intent_id(Json::parse(started->body));
+
+        // Nobody confirms: however long it waits, nothing is bought.
+        server.state().advance_clock(600);
+        EXPECT_EQ(wallet(), before);
+        EXPECT_EQ(purchases().size(), bought);
+        // A notice of something other than success books nothing either.
+        EXPECT_EQ(notify(provider_event("payment_intent.payment_failed", id))->status, 200);
+        EXPECT_EQ(wallet(), before);
+
+        // The provider's success books it.
+        auto taken = notify(provider_event(c.event, id));
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->status, 200) << taken->body;
+        const Json booked = wallet();
+        const Json entries = purchases();
+        EXPECT_EQ(booked["balance"].get<std::int64_t>(), before["balance"].get<std::int64_t>() + c.agents);
+        ASSERT_EQ(entries.size(), bought + (c.agents > 0 ? 1 : 0));
+        if (c.agents > 0) {
+            EXPECT_EQ(entries[0]["description"], c.description);
+            EXPECT_EQ(entries[0]["deltaAgents"], c.agents);
+            EXPECT_EQ(booked["card"], before["card"]);
+        } else {
+            EXPECT_NE(booked["card"], before["card"]);
+        }
+        // The same notice again (the provider repeats them) changes nothing.
+        EXPECT_EQ(notify(provider_event(c.event, id))->status, 200);
+        EXPECT_EQ(wallet(), booked);
+        EXPECT_EQ(purchases(), entries);
+    }
+
+    // The stand-in's own charge of the saved card is the provider's success at once.
+    const std::int64_t balance = wallet()["balance"];
+    auto charged = post("/v1/billing/purchase/pay-saved-card", R"({"kind":"agents","quantity":3,"requestId":"at-once"})");
+    ASSERT_TRUE(charged);
+    EXPECT_EQ(Json::parse(charged->body)["status"], "succeeded");
+    EXPECT_EQ(wallet()["balance"].get<std::int64_t>(), balance + 3);
+}
+
+TEST_F(StandinTest, a_provider_notice_names_an_intent_of_its_kind) {
+    const std::string token = server.issue_tokens(3600).access;
+    auto started = client_for(server)->Post("/v1/billing/wallet/setup-intent", {{"Authorization", "Bearer " + token}},
+                                            "{}", "application/json");
+    ASSERT_TRUE(started);
+    const std::string setup = intent_id(Json::parse(started->body));
+    struct Refusal {
+        std::string body;
+        int status;
+    };
+    const Refusal refusals[] = {
+        {"not json", 400},
+        {"{}", 400},
+        {R"({"type":"payment_intent.succeeded"})", 400},
+        {R"({"type":"payment_intent.succeeded","data":"pi_1"})", 400},
+        {R"({"type":"payment_intent.succeeded","data":{"object":{"id":5}}})", 400},
+        {provider_event("payment_intent.succeeded", "pi_unknown"), 404},
+        // A card setup is no payment.
+        {provider_event("payment_intent.succeeded", setup), 404},
+    };
+    const Json before = Json::parse(get_with("/v1/billing/wallet", token)->body);
+    for (const Refusal& r : refusals) {
+        auto refused = client_for(server)->Post("/webhooks/payments", r.body, "application/json");
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, r.status) << r.body;
+    }
+    EXPECT_EQ(Json::parse(get_with("/v1/billing/wallet", token)->body), before);
+}
+
 TEST_F(StandinTest, the_clock_control_moves_running_research_to_its_end) {
     const std::string token = server.issue_tokens(3600).access;
     auto active = [&] {

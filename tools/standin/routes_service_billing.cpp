@@ -1,12 +1,22 @@
 // The service's billing routes: the agent wallet, bundle plans, prices, the
-// payment starts that the payment provider would confirm, saved-card
-// payments, overage purchases, the activity ledger and its receipts.
+// payment starts that the payment provider confirms, saved-card payments,
+// overage purchases, the activity ledger and its receipts.
 //
-// No payment provider is reached: a payment or card setup that the page
-// starts is taken as confirmed a few seconds later, the next time the wallet
-// or the ledger is read, as the provider's notice to the service would.
+// No payment provider is reached. A payment or card setup that the page
+// starts is booked only when the provider's notice of its success arrives,
+// as the real service learns of it; until then, however long, nothing is
+// bought. A saved-card charge that the stand-in makes itself succeeds at once.
 //
-// Test control (loopback only, like the whole stand-in):
+// The provider's notices (loopback only, like the whole stand-in; the
+// whole-program tests' fake provider sends them when the page confirms):
+//   POST /webhooks/payments  an event {"type": T, "data": {"object": {"id": I}}}:
+//        T "payment_intent.succeeded" books the payment I, T
+//        "setup_intent.succeeded" puts the card of the setup I on file. Each is
+//        booked once, however often it is sent; other types are acknowledged
+//        and ignored. Answers 200 {"received": true}; 404 for an unknown I, 400
+//        for a body of another shape.
+//
+// Test control:
 //   POST /standin/wallet/balance  {"balance": N}  sets the wallet's agent
 //        balance to the whole number N >= 0 (no ledger entry); answers the wallet.
 #include <string>
@@ -15,8 +25,6 @@
 
 namespace standin::service {
 namespace {
-
-constexpr double kIntentSettles = 3;
 
 Json plan_records() {
     return Json::array({
@@ -56,40 +64,76 @@ void add_entry(State& state, double at, const char* type, std::int64_t delta, Js
                                         {"hasReceipt", receipt}});
 }
 
-std::string client_secret(State& state, const char* prefix) {
-    return state.new_id(prefix) + "_secret_" + State::random_token(12);
-}
-
 // A card different from the one on file.
 Json next_card(const Json& current) {
     if (current.is_object() && current.value("last4", "") == "0005") return card("visa", "1881", 11, 2030);
     return card("amex", "0005", 3, 2031);
 }
 
-// Payments and card setups started by the page count as confirmed once they are old enough.
-void settle_intents(State& state, double now) {
-    Json& intents = list_of(state, "intents");
-    Json& wallet = state.data["wallet"];
-    for (Json& intent : intents) {
-        if (intent.value("settled", false) || now < intent["settleAt"].get<double>()) continue;
-        intent["settled"] = true;
-        if (intent["kind"] == "setup") {
-            wallet["card"] = next_card(wallet["card"]);
-            wallet["status"] = "active";
-            continue;
-        }
-        add_entry(state, intent["settleAt"].get<double>(), "purchase", intent["agents"].get<std::int64_t>(),
-                  intent["amountCents"], intent["description"].get<std::string>(), nullptr, nullptr, nullptr, true);
-        if (wallet["card"].is_null()) wallet["card"] = card("mastercard", "5454", 9, 2029);
-    }
+// A payment or card setup that waits for the provider: the record keeps the
+// provider's id of it (the client secret's part before "_secret_").
+std::string start_intent(State& state, const char* prefix, Json record) {
+    const std::string id = state.new_id(prefix);
+    const std::string secret = id + "_secret_" + State::random_token(12);
+    record["id"] = id;
+    record["clientSecret"] = secret;
+    record["booked"] = false;
+    list_of(state, "intents").push_back(std::move(record));
+    return secret;
 }
 
-Json payment_intent(State& state, std::int64_t agents, std::int64_t amount, const std::string& description) {
-    const std::string secret = client_secret(state, "pi");
-    list_of(state, "intents").push_back({{"kind", "payment"}, {"clientSecret", secret}, {"agents", agents},
-                                         {"amountCents", amount}, {"description", description},
-                                         {"settleAt", clock_now(state) + span(state, kIntentSettles)}});
-    return {{"clientSecret", secret}};
+std::string payment_intent(State& state, std::int64_t agents, std::int64_t amount, const std::string& description) {
+    return start_intent(state, "pi",
+                        {{"kind", "payment"}, {"agents", agents}, {"amountCents", amount}, {"description", description}});
+}
+
+// What the provider's success means for each kind of intent.
+void book_payment(State& state, const Json& intent) {
+    add_entry(state, clock_now(state), "purchase", intent["agents"].get<std::int64_t>(), intent["amountCents"],
+              intent["description"].get<std::string>(), nullptr, nullptr, nullptr, true);
+    Json& wallet = state.data["wallet"];
+    if (wallet["card"].is_null()) wallet["card"] = card("mastercard", "5454", 9, 2029);
+}
+
+void book_setup(State& state, const Json&) {
+    Json& wallet = state.data["wallet"];
+    wallet["card"] = next_card(wallet["card"]);
+    wallet["status"] = "active";
+}
+
+struct ProviderEvent {
+    const char* type;
+    const char* intent_kind;
+    void (*book)(State&, const Json&);
+};
+constexpr ProviderEvent kBookedEvents[] = {
+    {"payment_intent.succeeded", "payment", book_payment},
+    {"setup_intent.succeeded", "setup", book_setup},
+};
+
+// The member `key` of an object; null for anything else.
+Json member(const Json& record, const char* key) {
+    return record.is_object() && record.contains(key) ? record[key] : Json();
+}
+
+// The provider's notice: books the intent it names, once.
+void take_provider_event(State& state, const Json& event, httplib::Response& res) {
+    const Json object = member(member(event, "data"), "object");
+    if (!has_text(event, "type") || !has_text(object, "id"))
+        return send_error(res, 400, "bad_request", "expected an event {\"type\", \"data\": {\"object\": {\"id\"}}}");
+    const std::string type = text_of(event, "type");
+    const ProviderEvent* handled = nullptr;
+    for (const ProviderEvent& e : kBookedEvents)
+        if (type == e.type) handled = &e;
+    if (handled) {
+        Json* intent = find_by(list_of(state, "intents"), "id", text_of(object, "id"));
+        if (!intent || (*intent)["kind"] != handled->intent_kind) return not_found(res, "intent");
+        if (!(*intent)["booked"].get<bool>()) {
+            (*intent)["booked"] = true;
+            handled->book(state, *intent);
+        }
+    }
+    send_json(res, 200, {{"received", true}});
 }
 
 bool parse_count(const Json& body, const char* key, std::int64_t& out, httplib::Response& res) {
@@ -179,7 +223,6 @@ void seed_billing(State& state, double now) {
 
 void add_billing_routes(Routes& routes, State& state) {
     get_route(routes, state, "/v1/billing/wallet", [](State& s, const httplib::Request&, httplib::Response& res) {
-        settle_intents(s, clock_now(s));
         send_json(res, 200, s.data["wallet"]);
     });
     get_route(routes, state, "/v1/billing/plans", [](State& s, const httplib::Request&, httplib::Response& res) {
@@ -195,20 +238,18 @@ void add_billing_routes(Routes& routes, State& state) {
         if (!require_texts(body, {"planKey"}, res)) return;
         const Json* plan = find_plan(s, text_of(body, "planKey"));
         if (!plan || (*plan)["kind"] != "bundle") return not_found(res, "plan");
-        send_json(res, 200, payment_intent(s, (*plan)["includedAgents"].get<std::int64_t>(),
-                                           (*plan)["priceCents"].get<std::int64_t>(),
-                                           (*plan)["name"].get<std::string>() + " bundle"));
+        send_json(res, 200, {{"clientSecret", payment_intent(s, (*plan)["includedAgents"].get<std::int64_t>(),
+                                                             (*plan)["priceCents"].get<std::int64_t>(),
+                                                             (*plan)["name"].get<std::string>() + " bundle")}});
     });
     post_route(routes, state, "/v1/billing/agents/purchase-intent", [](State& s, const Json& body, httplib::Response& res) {
         std::int64_t quantity = 0;
         if (!parse_count(body, "quantity", quantity, res)) return;
-        send_json(res, 200, payment_intent(s, quantity, unit_price(quantity) * quantity, std::to_string(quantity) + " agents"));
+        send_json(res, 200, {{"clientSecret", payment_intent(s, quantity, unit_price(quantity) * quantity,
+                                                             std::to_string(quantity) + " agents")}});
     });
     post_route(routes, state, "/v1/billing/wallet/setup-intent", [](State& s, const Json&, httplib::Response& res) {
-        const std::string secret = client_secret(s, "seti");
-        list_of(s, "intents").push_back({{"kind", "setup"}, {"clientSecret", secret},
-                                         {"settleAt", clock_now(s) + span(s, kIntentSettles)}});
-        send_json(res, 200, {{"clientSecret", secret}});
+        send_json(res, 200, {{"clientSecret", start_intent(s, "seti", {{"kind", "setup"}})}});
     });
     post_route(routes, state, "/v1/billing/purchase/pay-saved-card", [](State& s, const Json& body, httplib::Response& res) {
         if (!require_texts(body, {"kind", "requestId"}, res)) return;
@@ -245,10 +286,7 @@ void add_billing_routes(Routes& routes, State& state) {
             reply = {{"status", "card_declined"}, {"message", "Your card was declined. Try another card."}};
         } else if (kind == "bundle" && agents >= 500) {
             // The largest bundle asks the card holder to confirm.
-            const std::string secret = client_secret(s, "pi");
-            list_of(s, "intents").push_back({{"kind", "payment"}, {"clientSecret", secret}, {"agents", agents},
-                                             {"amountCents", amount}, {"description", description},
-                                             {"settleAt", now + span(s, kIntentSettles)}});
+            const std::string secret = payment_intent(s, agents, amount, description);
             reply = {{"status", "requires_action"}, {"clientSecret", secret}};
         } else {
             add_entry(s, now, "purchase", agents, amount, description, nullptr, nullptr, nullptr, true);
@@ -281,7 +319,6 @@ void add_billing_routes(Routes& routes, State& state) {
         send_json(res, 200, preview["reply"]);
     });
     get_route(routes, state, "/v1/billing/ledger", [](State& s, const httplib::Request& req, httplib::Response& res) {
-        settle_intents(s, clock_now(s));
         const std::string filter = req.has_param("filter") ? req.get_param_value("filter") : "all";
         if (filter != "all" && filter != "usage" && filter != "purchases")
             return invalid(res, "filter must be all, usage or purchases");
@@ -319,6 +356,13 @@ void add_billing_routes(Routes& routes, State& state) {
         std::lock_guard lock(state.mutex);
         state.data["wallet"]["balance"] = body["balance"].get<std::int64_t>();
         send_json(res, 200, public_copy(state.data["wallet"]));
+    });
+
+    routes.post("/webhooks/payments", [&state](const httplib::Request& req, httplib::Response& res, const Captures&) {
+        const Json event = Json::parse(req.body, nullptr, false);
+        ensure_seeded(state);
+        std::lock_guard lock(state.mutex);
+        take_provider_event(state, event, res);
     });
 
     // Test builds name the stand-in as the payment provider's frame host: this
