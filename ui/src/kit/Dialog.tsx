@@ -38,10 +38,7 @@ export function DialogContent({ className, children, showCloseButton = true, ...
       <DialogOverlay />
       <DialogPrimitive.Content
         data-slot="dialog-content"
-        className={merge_classes(
-          "z-50 flex flex-col w-full max-w-[calc(100%-2rem)] gap-4 rounded-lg border bg-background p-6 shadow-lg sm:max-w-lg",
-          className,
-        )}
+        className={merge_classes("sm:max-w-lg", className)}
         {...content}
       >
         {content.children}
