@@ -61,6 +61,20 @@ async function focusReaches(app, selector, what) {
   assert.equal(await at(), "", `${what}: focus is not on ${selector}`);
 }
 
+// Where a dialog sits, at its own size and at an odd width and height: the
+// boxes that fall between pixels (whose text is drawn blurred) or off the
+// window's centre by more than a pixel.
+const dialogPlaces = (app) =>
+  app.execute(`
+    const box = document.querySelector("[role=dialog], [role=alertdialog]");
+    const { width, height } = box.getBoundingClientRect();
+    const place = () => { const r = box.getBoundingClientRect(); return { left: r.left, top: r.top, dx: r.left + r.width / 2 - innerWidth / 2, dy: r.top + r.height / 2 - innerHeight / 2 }; };
+    const places = [place()];
+    Object.assign(box.style, { width: ((Math.floor(width) - 1) | 1) + "px", height: ((Math.floor(height) - 1) | 1) + "px" });
+    places.push(place());
+    Object.assign(box.style, { width: "", height: "" });
+    return places.filter((p) => !Number.isInteger(p.left) || !Number.isInteger(p.top) || Math.abs(p.dx) > 1 || Math.abs(p.dy) > 1);`);
+
 async function noFaults(app, screen) {
   assert.deepEqual(await auditFaults(app), [], `accessibility faults on ${screen}`);
 }
@@ -168,6 +182,7 @@ test("at 960×600 every row of a project's right-hand panels fits its column wit
     await press(app, ENTER, add);
     await app.waitFor(`return document.querySelectorAll('[data-slot="product-card"]').length > 0`, 15000);
     await noFaults(app, "Add research");
+    assert.deepEqual(await dialogPlaces(app), [], "Add research sits between pixels");
     await press(app, ESCAPE);
     await app.waitFor(`return !document.querySelector("[role=dialog]")`);
     await focusReaches(app, add, "Add research closed with Escape");
@@ -238,6 +253,14 @@ test("billing scrolls with the content area, Settings centres its heading, and a
     await app.waitFor(`const c = document.querySelector("main.content"); return c.scrollHeight > c.clientHeight`, 15000);
     assert.deepEqual(await app.execute(INNER_SCROLLERS), []);
     assert.deepEqual(await sideScrollers(app), [], "billing scrolls sideways");
+    // A row brought into view scrolls the content area alone: the frame and the window stay put.
+    const moved = await app.execute(`
+      document.querySelector('table[aria-label="Billing activity"] tbody tr:last-child').scrollIntoView();
+      const frame = [];
+      for (let e = document.querySelector("main.content").parentElement; e; e = e.parentElement) if (e.scrollTop !== 0) frame.push(e.tagName);
+      const page = document.scrollingElement;
+      return { frame, page: page.scrollHeight - page.clientHeight, content: document.querySelector("main.content").scrollTop > 0 };`);
+    assert.deepEqual(moved, { frame: [], page: 0, content: true });
     await screenshot(app, "billing-960");
 
     await resizeWindow(app, 1280, 800);

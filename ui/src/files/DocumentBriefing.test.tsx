@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
-import { DocumentBriefing, ready_text, was_recorded, type DocumentBriefingProps } from "./DocumentBriefing";
+import { DocumentBriefing, ready_text, type DocumentBriefingProps } from "./DocumentBriefing";
+import { unrecorded, unsettled_sends } from "./unsettled_sends";
 import { render_markdown } from "../markdown/render_markdown";
 
 vi.mock("../markdown/render_markdown", async (original) => {
@@ -18,6 +19,7 @@ let fake: FakeNative;
 let scrolled: ScrollIntoViewOptions[];
 beforeEach(() => {
   fake = install_fake_native();
+  unsettled_sends.clear();
   scrolled = [];
   Element.prototype.scrollIntoView = function (options?: boolean | ScrollIntoViewOptions) {
     scrolled.push(options as ScrollIntoViewOptions);
@@ -50,20 +52,34 @@ function type_and_enter(text: string, key: KeyboardEventInit = {}) {
 
 describe("briefing rules", () => {
   const earlier = [turn("t1", "user", "Earlier"), turn("t2", "assistant", "Noted")];
+  const again = { message: "Again", turns_before: 2 };
   it.each([
-    { name: "as many turns as before", before: 2, history: earlier, recorded: false },
-    { name: "fewer turns than before", before: 2, history: earlier.slice(0, 1), recorded: false },
-    { name: "one more turn, the message", before: 2, history: [...earlier, turn("t3", "user", "Again")], recorded: true },
+    { name: "as many turns as before", sends: [again], history: earlier, left: ["Again"] },
+    { name: "fewer turns than before", sends: [again], history: earlier.slice(0, 1), left: ["Again"] },
+    { name: "one more turn, the message", sends: [again], history: [...earlier, turn("t3", "user", "Again")], left: [] },
     {
       name: "the message and its answer",
-      before: 2,
+      sends: [again],
       history: [...earlier, turn("t3", "user", "Again"), turn("t4", "assistant", "Sure")],
-      recorded: true,
+      left: [],
     },
-    { name: "more turns, another question last", before: 2, history: [...earlier, turn("t3", "user", "Other")], recorded: false },
-    { name: "older turns read after an empty start", before: 0, history: earlier, recorded: false },
-  ])("a failed send, then a read with $name: recorded $recorded", ({ before, history, recorded }) => {
-    expect(was_recorded("Again", before, history)).toBe(recorded);
+    { name: "more turns, another question last", sends: [again], history: [...earlier, turn("t3", "user", "Other")], left: ["Again"] },
+    { name: "older turns read after an empty start", sends: [{ ...again, turns_before: 0 }], history: earlier, left: ["Again"] },
+    { name: "the message only before the turns shown", sends: [again], history: [turn("t0", "user", "Again"), ...earlier], left: ["Again"] },
+    {
+      name: "the message, then a later question and its answer",
+      sends: [again],
+      history: [...earlier, turn("t3", "user", "Again"), turn("t4", "assistant", "Sure"), turn("t5", "user", "Next"), turn("t6", "assistant", "Ok")],
+      left: [],
+    },
+    {
+      name: "one question for two sends of the same text",
+      sends: [again, { ...again }],
+      history: [...earlier, turn("t3", "user", "Again"), turn("t4", "assistant", "Sure")],
+      left: ["Again"],
+    },
+  ])("a failed send, then a read with $name: left unrecorded $left", ({ sends, history, left }) => {
+    expect(unrecorded(sends, history).map((send) => send.message)).toEqual(left);
   });
 
   it.each([
@@ -226,6 +242,70 @@ describe("the briefing conversation", () => {
     expect(box().value).toBe("Again");
     expect(screen.getByText("request failed: timed out")).toBeTruthy();
     expect(Array.from(document.querySelectorAll("[data-role=user]"), (e) => e.textContent)).not.toContain("Again");
+  });
+
+  it.each([
+    { name: "holds it before the newer question", second_fails: false, history: ["First", "Second"], boxed: "" },
+    { name: "holds only the newer question", second_fails: false, history: ["Second"], boxed: "First" },
+    { name: "holds only the newer question, whose send failed too", second_fails: true, history: ["Second"], boxed: "First" },
+  ])("a message whose send and reload failed stays out of the box when a later read $name", async ({ second_fails, history, boxed }) => {
+    await mount({ turns: [], opener: null });
+    type_and_enter("First");
+    await settle();
+    fake.fail("artifact_brief", "request failed: timed out");
+    await settle();
+    fake.fail("artifact_brief_history", "history down");
+    await settle();
+    type_and_enter("Second");
+    await settle();
+    if (second_fails) fake.fail("artifact_brief", "request failed: again");
+    else fake.answer("artifact_brief", { complete: false });
+    await settle();
+    fake.answer("artifact_brief_history", {
+      turns: history.flatMap((q, i) => [turn(`q${i}`, "user", q), turn(`a${i}`, "assistant", `On ${q}`)]),
+    });
+    await settle();
+    expect(box().value).toBe(boxed);
+    expect(screen.queryByText("request failed: again")).toBeNull();
+    expect(Array.from(document.querySelectorAll("[data-role=user]"), (e) => e.textContent)).toEqual(history);
+  });
+
+  // A failed send whose fate was unknown when another document took the pane
+  // is settled when its own document's briefing shows again.
+  it.each([
+    { name: "its reload failed", in_flight: false, history: [], boxed: "First" },
+    { name: "its reload failed; the service kept it", in_flight: false, history: ["First"], boxed: "" },
+    { name: "it failed after the switch", in_flight: true, history: [], boxed: "First" },
+    { name: "it failed after the switch; the service kept it", in_flight: true, history: ["First"], boxed: "" },
+  ])("a message sent before switching documents when $name", async ({ in_flight, history, boxed }) => {
+    const view = (cuid: string) => (
+      <DocumentBriefing key={cuid} projectUuid="p1" cuid={cuid} title="Brief" onBack={vi.fn()} onWrite={vi.fn()} onAddResearch={vi.fn()} />
+    );
+    const { rerender } = render(view("a1"));
+    await settle();
+    fake.answer("artifact_brief_history", { turns: [], opener: null });
+    await settle();
+    type_and_enter("First");
+    await settle();
+    const fail_send = async () => {
+      fake.fail("artifact_brief", "request failed: timed out");
+      await settle();
+      fake.fail("artifact_brief_history", "history down");
+      await settle();
+    };
+    if (!in_flight) await fail_send();
+    rerender(view("a2"));
+    await settle();
+    fake.answer("artifact_brief_history", { turns: [], opener: null }, (args) => args.cuid === "a2");
+    await settle();
+    expect(box().value).toBe("");
+    if (in_flight) await fail_send();
+    rerender(view("a1"));
+    await settle();
+    fake.answer("artifact_brief_history", { turns: history.map((q, i) => turn(`q${i}`, "user", q)), opener: null });
+    await settle();
+    expect(box().value).toBe(boxed);
+    expect(Array.from(document.querySelectorAll("[data-role=user]"), (e) => e.textContent)).toEqual(history);
   });
 
   it("the newest history read wins: the opening read answering last does not roll back", async () => {

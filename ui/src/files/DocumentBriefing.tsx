@@ -11,6 +11,7 @@ import { use_is_current } from "../kit/use_is_current";
 import { DocumentHeader } from "./BackToChat";
 import { MarkdownText } from "./MarkdownText";
 import { NoteCapture } from "./NoteCapture";
+import { unrecorded, unsettled_sends, type UnsettledSend } from "./unsettled_sends";
 
 export interface DocumentBriefingProps {
   projectUuid: string;
@@ -37,21 +38,6 @@ export function ready_text(sections: unknown[] | null): string {
   return `Ready to write${count}. You can keep talking to change it first.`;
 }
 
-/**
- * Whether a history read shows that the service recorded a message whose send
- * failed: it holds more turns than were shown before the message, and its last
- * question is the message (a late answer to an older read holds neither).
- */
-export function was_recorded(message: string, turns_before: number, history: readonly BriefTurn[]): boolean {
-  const last_question = history.findLast((turn) => turn?.role === "user");
-  return history.length > turns_before && last_question?.content === message;
-}
-
-interface FailedSend {
-  message: string;
-  turns_before: number;
-}
-
 export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, onAddResearch, writeError = null }: DocumentBriefingProps) {
   const shown_key = `${projectUuid}\n${cuid}`;
   const is_current = use_is_current(shown_key);
@@ -63,9 +49,8 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
   const [brief, set_brief] = useState<BriefState>({ complete: writeError !== null, sections: null, suggestions: [] });
   const sending_now = useRef(false);
   const history_order = useRef(new ReplyOrder()).current;
-  // Failed sends whose reload failed too: their local turn stays until a read
-  // answers, and each one that read does not hold goes back into the box.
-  const unsettled = useRef<FailedSend[]>([]);
+  // How many turns the last read gave: the service's, without local ones.
+  const service_turns = useRef(0);
   const end = useRef<HTMLDivElement | null>(null);
 
   // The message goes back into the box, before anything typed since.
@@ -84,10 +69,12 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
         const history = reply as { turns?: unknown; opener?: unknown } | null;
         const loaded = list_or<BriefTurn>(history?.turns, [])!;
         set_turns(loaded);
+        service_turns.current = loaded.length;
         set_opener(typeof history?.opener === "string" ? history.opener : null);
-        for (const failed of unsettled.current.splice(0)) {
-          if (!was_recorded(failed.message, failed.turns_before, loaded)) put_back(failed.message);
-        }
+        // Failed sends of this document, from this view or an earlier one: those
+        // the read does not hold go back into the box, in the order they were sent.
+        for (const { message } of unrecorded(unsettled_sends.get(key) ?? [], loaded).reverse()) put_back(message);
+        unsettled_sends.delete(key);
         return loaded;
       },
       (failure: unknown) => {
@@ -98,7 +85,6 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
   };
 
   useEffect(() => {
-    unsettled.current = [];
     void load_history(true);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [shown_key]);
@@ -111,7 +97,7 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
     const message = text.trim();
     if (sending_now.current || message === "") return;
     const key = shown_key;
-    const before = turns.length;
+    const before = service_turns.current;
     sending_now.current = true;
     set_text("");
     set_error(null);
@@ -127,14 +113,12 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
       });
       await load_history(true);
     } catch (failure) {
+      // Whether the service kept it is for the next read of this document to
+      // say (back into the box if not), even once another document is shown.
+      const sent: UnsettledSend = { message, turns_before: before };
+      unsettled_sends.set(key, [...(unsettled_sends.get(key) ?? []), sent]);
       const reloaded = await load_history(false);
-      if (is_current(key) && !(reloaded && was_recorded(message, before, reloaded))) {
-        set_error(error_text(failure));
-        // Not recorded, and the reload took its turn away: back into the box.
-        // Unknown while no read has answered since: the next one that does decides.
-        if (reloaded !== null) put_back(message);
-        else unsettled.current.push({ message, turns_before: before });
-      }
+      if (is_current(key) && !(reloaded && unrecorded([sent], reloaded).length === 0)) set_error(error_text(failure));
     } finally {
       sending_now.current = false;
       if (is_current(key)) set_sending(false);

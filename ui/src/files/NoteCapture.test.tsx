@@ -27,6 +27,11 @@ function Page() {
       <div data-note-source="">
         <p>An unlabelled region.</p>
       </div>
+      <NoteCapture source="document" label="Credit memo" projectUuid="p1">
+        <section aria-label="Outlook">
+          <p>Margins widen next year.</p>
+        </section>
+      </NoteCapture>
     </NoteCaptureProvider>
   );
 }
@@ -102,5 +107,44 @@ describe("the floating New Note button", () => {
     expect(added).toHaveLength(1);
     unmount();
     expect(remove).toHaveBeenCalledWith("selectionchange", added[0]);
+  });
+});
+
+describe("focus once the new-note dialog closes", () => {
+  const passage = (text: string) => screen.getByText(text, { exact: false });
+  const region_of = (text: string) => passage(text).closest<HTMLElement>("[data-note-source]")!;
+  const open_by = {
+    button: (text: string) => {
+      select(text_node(text));
+      act(() => void fireEvent.mouseDown(floating()!));
+    },
+    menu: (text: string) => {
+      select(text_node(text));
+      fireEvent.contextMenu(passage(text));
+      fireEvent.click(screen.getByRole("menuitem", { name: "New Note" }));
+    },
+  };
+  const close_by = {
+    Escape: async () => void fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" }),
+    "Save Note": async () => {
+      fireEvent.click(screen.getByRole("button", { name: "Save Note" }));
+      await act(flush);
+      fake.answer("note_create", {});
+    },
+  };
+  it.each([
+    { opened: "button", closed: "Escape", text: "Margins widen next year.", home: () => screen.getByRole("region", { name: "Outlook" }) },
+    { opened: "button", closed: "Save Note", text: "Margins widen next year.", home: () => screen.getByRole("region", { name: "Outlook" }) },
+    { opened: "button", closed: "Escape", text: "Net debt", home: () => region_of("Net debt") },
+    { opened: "menu", closed: "Escape", text: "Margins widen next year.", home: () => screen.getByRole("region", { name: "Outlook" }) },
+    { opened: "menu", closed: "Save Note", text: "Net debt", home: () => region_of("Net debt") },
+  ] as const)("opened from the $opened over '$text' and closed with $closed goes to the passage's section", async ({ opened, closed, text, home }) => {
+    render(<Page />);
+    open_by[opened](text);
+    expect(screen.getByRole("dialog")).toBeTruthy();
+    await close_by[closed]();
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(screen.queryByRole("dialog")).toBeNull();
+    expect(document.activeElement).toBe(home());
   });
 });

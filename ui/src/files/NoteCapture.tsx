@@ -5,11 +5,15 @@ import { StickyNoteIcon } from "../kit/icons";
 import { createPortal } from "react-dom";
 import { ContextMenu, ContextMenuContent, ContextMenuItem, ContextMenuTrigger } from "../kit/menus";
 import { Button } from "../kit/Button";
+import { hand_focus_over } from "../kit/return_focus";
 import { NewNoteDialog, type NoteDraft } from "./NewNoteDialog";
 
 export type { NoteDraft } from "./NewNoteDialog";
 
-const CaptureContext = createContext<((draft: NoteDraft) => void) | null>(null);
+/** Opens the new-note dialog for a draft quoted from `passage`, the element the passage is in. */
+type Capture = (draft: NoteDraft, passage: Element | null) => void;
+
+const CaptureContext = createContext<Capture | null>(null);
 
 function selected_text(selection: Selection | null): string | null {
   const text = selection?.toString().trim() ?? "";
@@ -29,16 +33,23 @@ export function NoteCapture({ source, label, projectUuid, className, children }:
   const capture = useContext(CaptureContext);
   // Read when the menu opens: pressing a menu item may already collapse the selection.
   const selection = useRef<string | null>(null);
+  const pressed = useRef<Element | null>(null);
   return (
     <ContextMenu onOpenChange={(open) => open && (selection.current = selected_text(document.getSelection()))}>
       <ContextMenuTrigger asChild>
-        <div data-note-source={source} data-note-label={label} data-note-project={projectUuid} className={className}>
+        <div
+          data-note-source={source}
+          data-note-label={label}
+          data-note-project={projectUuid}
+          className={className}
+          onContextMenu={(event) => (pressed.current = event.target as Element)}
+        >
           {children}
         </div>
       </ContextMenuTrigger>
       <ContextMenuContent>
         <ContextMenuItem
-          onSelect={() => capture?.({ projectUuid, source, sourceLabel: label, selectedText: selection.current })}
+          onSelect={() => capture?.({ projectUuid, source, sourceLabel: label, selectedText: selection.current }, pressed.current)}
         >
           <StickyNoteIcon aria-hidden="true" />
           New Note
@@ -50,6 +61,8 @@ export function NoteCapture({ source, label, projectUuid, className, children }:
 
 export interface NoteOffer {
   draft: NoteDraft;
+  /** The element the selection starts in. */
+  passage: Element;
   /** Viewport coordinates of the point just above the selection's centre. */
   left: number;
   top: number;
@@ -74,6 +87,7 @@ export function note_offer(selection: Selection | null): NoteOffer | null {
       sourceLabel: region.getAttribute("data-note-label"),
       selectedText: text,
     },
+    passage: element!,
     left: rect.left + rect.width / 2,
     top: rect.top - BUTTON_GAP,
   };
@@ -90,7 +104,10 @@ export function NoteCaptureProvider({ children }: { children: ReactNode }) {
     return () => document.removeEventListener("selectionchange", on_change);
   }, []);
 
-  const capture = useCallback((next: NoteDraft) => {
+  // The floating button never takes focus: once the dialog closes, focus goes
+  // to the passage's section (or its region when it has none).
+  const capture = useCallback<Capture>((next, passage) => {
+    hand_focus_over([passage?.closest("section, [data-note-source]") ?? null]);
     setOffer(null);
     setDraft(next);
   }, []);
@@ -108,7 +125,7 @@ export function NoteCaptureProvider({ children }: { children: ReactNode }) {
             // On press, so the selection is still there.
             onMouseDown={(event) => {
               event.preventDefault();
-              capture(offer.draft);
+              capture(offer.draft, offer.passage);
             }}
           >
             <StickyNoteIcon aria-hidden="true" />

@@ -184,7 +184,8 @@ export function AppShell() {
   return (
     <>
       <div
-        className="grid h-full overflow-hidden"
+        // The frame never scrolls as a whole, not even to bring something into view: only its panes do.
+        className="relative grid h-full overflow-clip"
         style={{
           gridTemplateColumns: `${sidebar_expanded ? "var(--spacing-rail)" : "0px"} 1fr`,
           gridTemplateRows: "var(--spacing-titlebar) var(--spacing-header) minmax(0, 1fr)",

@@ -1,7 +1,8 @@
 // Dialogs opened from the page's state rather than from a trigger of their
 // own: closed with Escape, each hands focus back to the control that opened
 // it, or to its row or section when that control is gone.
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { useState } from "react";
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
@@ -12,6 +13,7 @@ import { DocumentsPanel } from "../files/DocumentsPanel";
 import { ResearchPanel } from "../projects/ResearchPanel";
 import { ProjectHeader } from "../projects/ProjectHeader";
 import { Rail } from "./Rail";
+import { Dialog, DialogContent, DialogTitle } from "../kit/Dialog";
 
 let fake: FakeNative;
 beforeEach(() => {
@@ -172,5 +174,55 @@ describe("a dialog whose opener left the page", () => {
     await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
     await settle();
     expect(document.activeElement).toBe(document.querySelector("[data-slot=notes-list]"));
+  });
+});
+
+describe("a dialog whose opener cannot take focus back", () => {
+  // jsdom lays nothing out: what is shown is what WebKit would say of the hidden attribute.
+  beforeEach(() => {
+    Element.prototype.checkVisibility = function (this: Element) {
+      return !this.closest("[hidden]");
+    };
+  });
+  afterEach(() => {
+    delete (Element.prototype as Partial<Element>).checkVisibility;
+  });
+
+  // An opener that its dialog leaves disabled or hidden (a start under way, say).
+  function Panel({ lost }: { lost: "disabled" | "hidden" }) {
+    const [open, set_open] = useState(false);
+    const [used, set_used] = useState(false);
+    return (
+      <section aria-label="Panel">
+        <button
+          type="button"
+          disabled={lost === "disabled" && used}
+          hidden={lost === "hidden" && used}
+          onClick={() => {
+            set_open(true);
+            set_used(true);
+          }}
+        >
+          Open
+        </button>
+        <Dialog open={open} onOpenChange={set_open}>
+          <DialogContent>
+            <DialogTitle>Details</DialogTitle>
+          </DialogContent>
+        </Dialog>
+      </section>
+    );
+  }
+
+  it.each(["disabled", "hidden"] as const)("gives focus to its section when the opener is %s", async (lost) => {
+    const user = userEvent.setup();
+    render(<Panel lost={lost} />);
+    button("Open").focus();
+    await user.keyboard("{Enter}");
+    expect(open_dialog()).not.toBeNull();
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(open_dialog()).toBeNull());
+    await settle();
+    expect(document.activeElement).toBe(screen.getByRole("region", { name: "Panel" }));
   });
 });

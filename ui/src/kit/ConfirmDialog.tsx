@@ -44,11 +44,7 @@ export function ConfirmDialogContent({ className, size = "default", ...props }: 
       <AlertDialogPrimitive.Content
         data-slot="alert-dialog-content"
         data-size={size}
-        className={merge_classes(
-          "group/alert-dialog fixed top-1/2 left-1/2 z-50 flex flex-col w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-background p-6 shadow-lg",
-          CONTENT_SIZES[size],
-          className,
-        )}
+        className={merge_classes("group/alert-dialog", CONTENT_SIZES[size], className)}
         {...content}
       />
     </ConfirmDialogPortal>

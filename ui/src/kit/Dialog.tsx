@@ -39,10 +39,7 @@ export function DialogContent({ className, children, showCloseButton = true, clo
       <DialogOverlay />
       <DialogPrimitive.Content
         data-slot="dialog-content"
-        className={merge_classes(
-          "fixed top-1/2 left-1/2 z-50 flex flex-col w-full max-w-[calc(100%-2rem)] -translate-x-1/2 -translate-y-1/2 gap-4 rounded-lg border bg-background p-6 shadow-lg sm:max-w-lg",
-          className,
-        )}
+        className={merge_classes("sm:max-w-lg", className)}
         {...content}
       >
         {content.children}

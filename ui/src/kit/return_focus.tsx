@@ -2,6 +2,9 @@ import { useInsertionEffect, useRef, type ReactNode, type RefObject } from "reac
 
 const usable = (element: Element | null): element is HTMLElement =>
   element instanceof HTMLElement && element.isConnected && element !== element.ownerDocument.body;
+/** Whether it can take focus back now: still in the page, enabled and shown. */
+const can_take_focus = (element: Element | null): element is HTMLElement =>
+  usable(element) && !element.matches(":disabled") && element.checkVisibility?.({ visibilityProperty: true }) !== false;
 
 /** The controls each open dialog may give focus back to, nearest first; the newest dialog last. */
 const open_dialogs: (Element | null)[][] = [];
@@ -43,7 +46,8 @@ interface ContentProps {
  * A dialog content's props for dialogs opened from state rather than from a
  * trigger of their own: the control focused when the dialog opened takes
  * focus back when it closes, or its section when that control has left the
- * page. A caller's handler that prevents the default keeps the last word.
+ * page or is disabled or hidden by then. A caller's handler that prevents the
+ * default keeps the last word.
  */
 export function use_return_focus<P extends ContentProps>(props: P): P {
   const openers = useRef<(Element | null)[]>([]);
@@ -52,7 +56,7 @@ export function use_return_focus<P extends ContentProps>(props: P): P {
     onCloseAutoFocus: (event: Event) => {
       props.onCloseAutoFocus?.(event);
       if (event.defaultPrevented) return;
-      const target = openers.current.find(usable);
+      const target = openers.current.find(can_take_focus);
       openers.current = [];
       if (!target) return;
       event.preventDefault();

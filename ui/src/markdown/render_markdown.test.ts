@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import DOMPurify from "dompurify";
 import { render_brief_body, render_markdown, separate_bold_leads } from "./render_markdown";
 
 function dom(html: string): HTMLElement {
@@ -149,6 +150,14 @@ describe("sanitising", () => {
       expect(box.disabled).toBe(true);
       expect(box.attributes.filter((a) => !["type", "checked", "disabled"].includes(a))).toEqual([]);
     }
+  });
+
+  it("leaves the page's other sanitising alone: its inputs keep their type and name", () => {
+    render_markdown("- [x] Done");
+    expect(marks(DOMPurify.sanitize('<input type="text" name="q"> <input type="checkbox" name="c">'))).toEqual([
+      { type: "text", checked: false, disabled: false, attributes: ["name", "type"] },
+      { type: "checkbox", checked: false, disabled: false, attributes: ["name", "type"] },
+    ]);
   });
 
   it("keeps formatting, tables, images and data- attributes", () => {

@@ -44,10 +44,12 @@ const TASK_MARK_ATTRIBUTES = new Set(["type", "checked"]);
 
 const is_input = (node: Node): node is Element => node.nodeName.toLowerCase() === "input";
 
-DOMPurify.addHook("uponSanitizeElement", (node) => {
+// The renderers' own instance: its hooks touch no other sanitising in the page.
+const purify = DOMPurify(window);
+purify.addHook("uponSanitizeElement", (node) => {
   if (is_input(node) && node.getAttribute("type")?.toLowerCase() !== "checkbox") node.remove();
 });
-DOMPurify.addHook("afterSanitizeAttributes", (node) => {
+purify.addHook("afterSanitizeAttributes", (node) => {
   if (!is_input(node)) return;
   for (const name of node.getAttributeNames()) if (!TASK_MARK_ATTRIBUTES.has(name)) node.removeAttribute(name);
   node.setAttribute("disabled", "");
@@ -56,12 +58,12 @@ DOMPurify.addHook("afterSanitizeAttributes", (node) => {
 export function render_markdown(text: string, options: MarkdownOptions = {}): string {
   const { breaks = true, gfm = true } = options;
   const html = marked.parse(separate_bold_leads(text), { breaks, gfm, async: false }) as string;
-  const clean = DOMPurify.sanitize(html, SERVICE_TEXT);
+  const clean = purify.sanitize(html, SERVICE_TEXT);
   return mark_citations(clean);
 }
 
 /** The Daily Brief's story bodies: plain markdown and sanitising, no chips. */
 export function render_brief_body(body: string | null | undefined): string {
   const html = marked.parse(body ?? "", { async: false }) as string;
-  return DOMPurify.sanitize(html, SERVICE_TEXT);
+  return purify.sanitize(html, SERVICE_TEXT);
 }
