@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { install_fake_native, flush, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { handle_link_click } from "../frame/external_links";
 import type { BriefItem } from "../native/records";
 import { DailyBriefPage } from "./DailyBriefPage";
@@ -30,6 +31,14 @@ const card = (title: string) => screen.getByRole("button", { name: new RegExp(ti
 const reads = (native: FakeNative) => native.calls.filter((c) => c.name === "briefs_mark_read").map((c) => c.args);
 
 describe("the daily brief", () => {
+  it.each(ODD_LISTS)("a feed given $odd shows the stories that are objects", async ({ list, kept }) => {
+    await show("all", { items: list(ITEMS[0]) });
+    // One day, one story: the odd items make no story of their own.
+    expect(document.querySelectorAll(".brief-day").length).toBe(kept ? 1 : 0);
+    expect(document.querySelectorAll(".brief-day [aria-expanded]").length).toBe(kept ? 1 : 0);
+    expect(screen.queryByText("No brief items in this desk yet.") === null).toBe(kept);
+  });
+
   it("reads the feed once with limit 50 and groups the stories by day", async () => {
     const { native } = await show();
     expect(native.calls).toEqual([{ name: "briefs_list", args: { limit: 50 } }]);

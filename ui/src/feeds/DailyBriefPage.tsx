@@ -35,7 +35,7 @@ export function DailyBriefPage({ category }: DailyBriefPageProps) {
   useEffect(() => {
     let live = true;
     briefs_list(50).then(
-      (answer) => live && set_items(Array.isArray(answer?.items) ? answer.items : []),
+      (answer) => live && set_items(answer?.items ?? []),
       (failure) => live && set_error(error_text(failure)),
     );
     return () => {

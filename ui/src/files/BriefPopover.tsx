@@ -16,9 +16,7 @@ type Shown = { kind: "loading" } | { kind: "brief"; text: string } | { kind: "er
 
 /** What the user first asked of the document, trimmed; null when nothing was captured. */
 export function first_request(reply: unknown): string | null {
-  const turns = (reply as { turns?: unknown } | null)?.turns;
-  if (!Array.isArray(turns)) return null;
-  const first = (turns as BriefTurn[]).find((turn) => turn?.role === "user");
+  const first = (reply as { turns?: BriefTurn[] } | null)?.turns?.find((turn) => turn.role === "user");
   const text = typeof first?.content === "string" ? first.content.trim() : "";
   return text === "" ? null : text;
 }

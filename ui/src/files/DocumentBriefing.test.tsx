@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { DocumentBriefing, ready_text, type DocumentBriefingProps } from "./DocumentBriefing";
 import { unrecorded, unsettled_sends } from "./unsettled_sends";
 import { render_markdown } from "../markdown/render_markdown";
@@ -92,6 +93,23 @@ describe("briefing rules", () => {
 });
 
 describe("the briefing conversation", () => {
+  it.each(ODD_LISTS)("turns and suggestions given $odd: those that are objects show", async ({ list, kept }) => {
+    await mount({ turns: list(turn("t1", "user", "For the lenders"), turn("t2", "assistant", "Noted")), opener: "Who will read it?" });
+    expect(document.querySelectorAll("[data-role]").length).toBe(kept ? 2 : 1); // the turns, or the opener alone
+    expect(screen.queryByText("Who will read it?") === null).toBe(kept);
+    type_and_enter("Add peers");
+    await settle();
+    fake.answer("artifact_brief", { complete: false, suggestions: list({ sku: "peer", name: "Peer comparison", orderable: true }) });
+    await settle();
+    fake.answer("artifact_brief_history", {
+      turns: list(turn("t1", "user", "Add peers"), turn("t2", "assistant", "Noted")),
+      opener: "Who will read it?",
+    });
+    await settle();
+    expect(document.querySelectorAll("[data-role]").length).toBe(kept ? 2 : 1); // the turns, or the opener alone
+    expect(screen.queryByText("Peer comparison") !== null).toBe(kept);
+  });
+
   it("sends on Enter as a pending turn, shows Thinking, then the service's turns and the ready box", async () => {
     vi.spyOn(Date, "now").mockReturnValue(1_700_000_000_000);
     const props = await mount();

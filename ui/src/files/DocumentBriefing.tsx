@@ -30,7 +30,6 @@ interface BriefState {
   suggestions: BriefSuggestion[];
 }
 
-const list_or = <T,>(value: unknown, fallback: T[] | null): T[] | null => (Array.isArray(value) ? (value as T[]) : fallback);
 
 /** The "Ready to write" line; the section count only when the last answer listed sections. */
 export function ready_text(sections: unknown[] | null): string {
@@ -66,8 +65,8 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
     return artifact_brief_history(projectUuid, cuid).then(
       (reply) => {
         if (!is_current(key) || !history_order.take(n)) return null;
-        const history = reply as { turns?: unknown; opener?: unknown } | null;
-        const loaded = list_or<BriefTurn>(history?.turns, [])!;
+        const history = reply as { turns?: BriefTurn[]; opener?: unknown } | null;
+        const loaded = history?.turns ?? [];
         set_turns(loaded);
         service_turns.current = loaded.length;
         set_opener(typeof history?.opener === "string" ? history.opener : null);
@@ -108,8 +107,8 @@ export function DocumentBriefing({ projectUuid, cuid, title, onBack, onWrite, on
       if (!is_current(key)) return;
       set_brief({
         complete: reply?.complete === true,
-        sections: list_or(reply?.sections, null),
-        suggestions: list_or<BriefSuggestion>(reply?.suggestions, [])!,
+        sections: Array.isArray(reply?.sections) ? reply.sections : null,
+        suggestions: reply?.suggestions ?? [],
       });
       await load_history(true);
     } catch (failure) {

@@ -37,10 +37,7 @@ export interface DocumentsPanelProps {
 const CAN_CREATE_EVERY_MS = 6_000;
 const GENERATING_RELOAD_MS = 10_000;
 
-const artifacts_of = (reply: unknown): ArtifactSummary[] => {
-  const artifacts = (reply as { artifacts?: unknown } | null)?.artifacts;
-  return Array.isArray(artifacts) ? (artifacts as ArtifactSummary[]) : [];
-};
+const artifacts_of = (reply: unknown): ArtifactSummary[] => (reply as { artifacts?: ArtifactSummary[] } | null)?.artifacts ?? [];
 const artifact_of = (reply: unknown) => (reply as { artifact?: Artifact } | null)?.artifact;
 
 export function DocumentsPanel({ projectUuid, selectedCuid, onOpen, onGone }: DocumentsPanelProps) {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
 import { NoteCapture, NoteCaptureProvider } from "./NoteCapture";
 
@@ -143,8 +143,8 @@ describe("focus once the new-note dialog closes", () => {
     open_by[opened](text);
     expect(screen.getByRole("dialog")).toBeTruthy();
     await close_by[closed]();
-    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
-    expect(screen.queryByRole("dialog")).toBeNull();
-    expect(document.activeElement).toBe(home());
+    // The dialog hands focus back in a task of its own after it leaves the page.
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    await waitFor(() => expect(document.activeElement).toBe(home()));
   });
 });

@@ -12,10 +12,7 @@ export interface NotesListProps {
   onOpenProject: (projectUuid: string) => void;
 }
 
-function list_of_notes(reply: unknown): Note[] {
-  const notes = (reply as { notes?: unknown } | null)?.notes;
-  return Array.isArray(notes) ? notes : [];
-}
+const list_of_notes = (reply: unknown): Note[] => (reply as { notes?: Note[] } | null)?.notes ?? [];
 
 /** The saved note: the answer's when it is that note, else the old one with the new body. */
 function saved_note(reply: unknown, note: Note, body: string): Note {

@@ -43,10 +43,7 @@ export function UploadsPanel(props: UploadsPanelProps) {
   return <ProjectUploads key={props.projectUuid} {...props} />;
 }
 
-function documents_of(reply: unknown): UploadedDocument[] {
-  const documents = (reply as { documents?: unknown } | null)?.documents;
-  return Array.isArray(documents) ? documents : [];
-}
+const documents_of = (reply: unknown): UploadedDocument[] => (reply as { documents?: UploadedDocument[] } | null)?.documents ?? [];
 
 function ProjectUploads({ projectUuid, selectedCuid, onSelect, onCountChange }: UploadsPanelProps) {
   const [documents, setDocuments] = useState<UploadedDocument[] | null>(null);

@@ -3,10 +3,8 @@
 import { documents_list, project_reports } from "../native/command_bindings";
 
 export function has_material(reports: unknown, documents: unknown): boolean {
-  const items = (reports as { items?: unknown } | null)?.items;
-  const finished = Array.isArray(items) && items.some((item) => (item as { status?: unknown })?.status === "complete");
-  const uploads = (documents as { documents?: unknown } | null)?.documents;
-  return finished || (Array.isArray(uploads) && uploads.length > 0);
+  const finished = (reports as { items?: { status?: unknown }[] } | null)?.items?.some((item) => item.status === "complete");
+  return !!finished || !!(documents as { documents?: unknown[] } | null)?.documents?.length;
 }
 
 /** Asks both at once; null when either call failed (the answer is then unknown). */

@@ -24,7 +24,7 @@ export function gap_note_text(section: ArtifactSection): string | null {
 
 /** One chip per distinct citation title, in order of first appearance. */
 export function citation_titles(section: ArtifactSection, show: boolean): string[] {
-  if (!show || !Array.isArray(section.citations)) return [];
-  const titles = section.citations.map((c) => c?.title).filter((t): t is string => typeof t === "string" && t !== "");
+  if (!show || !section.citations) return [];
+  const titles = section.citations.map((c) => c.title).filter((t): t is string => typeof t === "string" && t !== "");
   return Array.from(new Set(titles));
 }

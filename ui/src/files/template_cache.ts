@@ -17,8 +17,7 @@ export function cached_templates(): Promise<DocumentTemplate[]> {
 }
 
 export function templates_of(reply: unknown): DocumentTemplate[] {
-  const templates = (reply as { templates?: unknown } | null)?.templates;
-  return Array.isArray(templates) ? (templates as DocumentTemplate[]) : [];
+  return (reply as { templates?: DocumentTemplate[] } | null)?.templates ?? [];
 }
 
 /** Tests start each case with an empty cache. */

@@ -22,7 +22,7 @@ export const unsettled_sends = new Map<string, UnsettledSend[]>();
 export function unrecorded(sends: readonly UnsettledSend[], history: readonly BriefTurn[]): UnsettledSend[] {
   const taken = new Set<number>();
   return sends.filter(({ message, turns_before }) => {
-    const at = history.findIndex((turn, i) => i >= turns_before && !taken.has(i) && turn?.role === "user" && turn.content === message);
+    const at = history.findIndex((turn, i) => i >= turns_before && !taken.has(i) && turn.role === "user" && turn.content === message);
     taken.add(at);
     return at < 0;
   });

@@ -28,7 +28,7 @@ export async function pick_and_upload_documents(projectUuid: string): Promise<Up
     return {
       cancelled: false,
       uploaded: list_of(reply?.uploaded).length,
-      failures: list_of<UploadFailure>(reply?.failures),
+      failures: (reply?.failures as UploadFailure[] | undefined) ?? [],
     };
   } finally {
     end_upload(id);

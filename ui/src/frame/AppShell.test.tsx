@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { install_fake_native, flush, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import type { HomePageProps } from "./mount_points";
 
 // The home view belongs to another part of the program; here it only shows
@@ -369,5 +370,28 @@ describe("signed-in frame", () => {
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Projects" })));
     expect(crumbs()).toBe("Projects");
     expect(native.names()).not.toContain("open_external");
+  });
+});
+
+describe("odd lists in the frame's replies", () => {
+  it.each(ODD_LISTS)("projects and brief desks given $odd leave the frame working", async ({ list, kept }) => {
+    const native = await start();
+    await run(native, { changed: true });
+    await act(async () => {
+      native.answer("projects_list", { items: list({ uuid: "u1", name: "Alpha" }) });
+      native.answer("briefs_list", { items: list({ category: "tech", categoryLabel: "Technology" }) });
+      native.answer("user_profile", { name: "Ann Lee", email: null, avatarUrl: null });
+      await flush();
+    });
+    expect(within(rail()).queryByText("Technology") !== null).toBe(kept);
+    if (!kept) {
+      expect(within(rail()).getByText("No Projects")).toBeTruthy();
+      return;
+    }
+    // One row: the odd items are left out.
+    const rows = within(rail()).getAllByTitle("Project options");
+    expect(rows.map((row) => row.getAttribute("aria-label"))).toEqual(["Alpha options"]);
+    await act(async () => fireEvent.click(within(rail()).getByRole("button", { name: "Alpha" })));
+    expect(screen.getByRole("navigation", { name: "Breadcrumb" }).textContent).toBe("Projects/Alpha");
   });
 });

@@ -5,8 +5,11 @@ export interface ErrorBoundaryProps {
   children?: ReactNode;
   /** A change of this value (another document, another reader) shows the children again. */
   resetKey?: string;
-  /** Called when "Try again" is pressed, before the children show again. */
+  /** Called when the button is pressed, before the children show again. */
   onRetry?: () => void;
+  /** The line shown in their place, and the button's label. */
+  message?: string;
+  action?: string;
 }
 
 interface ErrorBoundaryState {
@@ -35,9 +38,9 @@ export class ErrorBoundary extends Component<ErrorBoundaryProps, ErrorBoundarySt
     if (!this.state.failed) return this.props.children;
     return (
       <div data-slot="error-boundary" role="alert" className="flex flex-col items-start gap-2 p-4 text-sm text-destructive">
-        This part of the window stopped working.
+        {this.props.message ?? "This part of the window stopped working."}
         <Button variant="outline" size="sm" onClick={this.retry}>
-          Try again
+          {this.props.action ?? "Try again"}
         </Button>
       </div>
     );

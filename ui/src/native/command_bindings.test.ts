@@ -269,3 +269,63 @@ describe("every binding", () => {
     expect(Object.keys(fake.calls[0].args ?? {})).toEqual(ARGUMENT_KEYS[name]);
   });
 });
+
+// Replies whose lists no screen test reaches: each list keeps its object items
+// (texts, for a list of texts), and one that is no list is read as absent.
+describe("reading replies", () => {
+  const ODD = [null, 1, "x", [{}]];
+  const ok = { name: "kept" };
+  const READS: { name: string; call: () => Promise<unknown>; reply: unknown; read: unknown }[] = [
+    {
+      name: "resolve_entity",
+      call: () => native.resolve_entity({ input: "acme" }),
+      reply: {
+        status: "resolved",
+        trace: [...ODD, ok],
+        candidates: {},
+        candidate: { warnings: [...ODD, "w"], unresolved: "u", secondaryListings: [...ODD, ok] },
+        question: { shortcuts: [...ODD, "s"] },
+      },
+      read: {
+        status: "resolved",
+        trace: [ok],
+        candidates: undefined,
+        candidate: { warnings: ["x", "w"], unresolved: undefined, secondaryListings: [ok] },
+        question: { shortcuts: ["x", "s"] },
+      },
+    },
+    {
+      name: "catalogue_list",
+      call: () => native.catalogue_list(),
+      reply: { products: [...ODD, { sku: "a", stages: [...ODD, ok], entryFields: [...ODD, ok] }] },
+      read: { products: [{ sku: "a", stages: ["x", ok], entryFields: [ok] }] },
+    },
+    {
+      name: "artifact_get",
+      call: () => native.artifact_get("p", "a"),
+      reply: { artifact: { cuid: "a", sections: [...ODD, { key: "s", citations: [...ODD, ok] }] } },
+      read: { artifact: { cuid: "a", sections: [{ key: "s", citations: [ok] }] } },
+    },
+    {
+      name: "project_report",
+      call: () => native.project_report("p", "r"),
+      reply: { uuid: "r", comparables: [...ODD, ok], entityFacts: { fields: { a: [null] } } },
+      read: { uuid: "r", comparables: [ok], entityFacts: { fields: { a: [null] } } },
+    },
+    {
+      name: "billing_ledger",
+      call: () => native.billing_ledger("all", 10),
+      reply: { entries: [...ODD, ok], nextCursor: null },
+      read: { entries: [ok], nextCursor: null },
+    },
+    { name: "documents_upload", call: () => native.documents_upload("p", []), reply: { uploaded: [null], failures: [...ODD, ok] }, read: { uploaded: [null], failures: [ok] } },
+    { name: "notes_list", call: () => native.notes_list(), reply: { notes: {} }, read: { notes: undefined } },
+  ];
+
+  it.each(READS)("$name", async ({ name, call, reply, read }) => {
+    const fake = install_fake_native();
+    const answered = call();
+    fake.answer(name, reply);
+    expect(await answered).toEqual(read);
+  });
+});

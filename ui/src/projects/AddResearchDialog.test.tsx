@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import axe from "axe-core";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { catalogue_product } from "../test/records";
 import { AddResearchDialog, type AddResearchDialogProps } from "./AddResearchDialog";
 
@@ -50,6 +51,16 @@ const filter_input = () => screen.getByRole("textbox", { name: "Filter products"
 const continue_button = () => screen.getByRole("button", { name: "Continue" }) as HTMLButtonElement;
 
 describe("AddResearchDialog", () => {
+  it.each(ODD_LISTS)("a catalogue given $odd shows the products that are objects", async ({ list, kept }) => {
+    mount();
+    const deep = { ...CATALOGUE[0], entryFields: list(...(CATALOGUE[0].entryFields ?? [])) };
+    await settle(() => fake.answer("catalogue_list", { products: list(deep) }));
+    expect(document.querySelectorAll('[data-slot="product-card"]').length).toBe(kept ? 1 : 0);
+    // A filter reads every product's name, description and stages.
+    fireEvent.change(filter_input(), { target: { value: "registry" } });
+    expect(document.querySelectorAll('[data-slot="product-card"]').length).toBe(kept ? 1 : 0);
+  });
+
   it("reads the catalogue once for the panel's life, and again on the next opening after a failure", async () => {
     const { set_open } = mount();
     expect(screen.getByText("Loading the catalogue…")).toBeTruthy();

@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
 import { set_confirmations } from "./starts_in_flight";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { ComparableReviewDialog, type ComparableReviewDialogProps } from "./ComparableReviewDialog";
 
 const GATE = {
@@ -80,6 +81,13 @@ async function confirm_and_reopen(props: Awaited<ReturnType<typeof open>>, repor
 const confirm_args = () => fake.calls.find((c) => c.name === "project_run_confirm")?.args;
 
 describe("ComparableReviewDialog", () => {
+  it.each(ODD_LISTS)("a proposed set given $odd shows the companies that are objects", async ({ list, kept }) => {
+    await open({ ...GATE, candidates: list(GATE.candidates[0]), exclusions: list(GATE.exclusions[0]) });
+    expect(screen.queryAllByRole("checkbox")).toHaveLength(kept ? 1 : 0);
+    expect(screen.queryByText("Nordvik") !== null).toBe(kept);
+    expect(screen.queryByText(/1 considered and ruled out/) !== null).toBe(kept);
+  });
+
   it("keeps every candidate at first and reads the set for its report", async () => {
     await open();
     expect(fake.calls[0]).toEqual({ name: "project_run_gate", args: { projectUuid: "p-1", reportUuid: "r-1" } });

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { install_fake_native, flush, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { MonitorsPopover } from "./MonitorsPopover";
 
 const cite = (url: string, title?: string) => ({ url, title });
@@ -43,6 +44,21 @@ const shown_events = () => [...document.querySelectorAll("[data-event-uuid]")].m
 
 // Popovers open through several renders; a busy machine needs more than the default time.
 describe("MonitorsPopover", { timeout: 20_000 }, () => {
+  it.each(ODD_LISTS)("monitors, their news and its sources given $odd: the news that are objects show", async ({ list, kept }) => {
+    const news = { ...OLDER, citations: list(cite("https://news.example/a", "Harbour News")) };
+    const answered = { items: list({ status: "active", recentEvents: list(news) }) };
+    // The cache holds what was answered before, as it came.
+    window.localStorage.setItem("vaxel.monitors.p", JSON.stringify(answered.items));
+    const native = install_fake_native();
+    render(<MonitorsPopover projectUuid="p" />);
+    await toggle();
+    expect(shown_events()).toEqual(kept ? ["e1"] : []);
+    await answer(native, answered);
+    expect(shown_events()).toEqual(kept ? ["e1"] : []);
+    // Its one source makes the news a link.
+    expect(screen.queryAllByRole("link", { name: "Acme hires a CFO" }).length).toBe(kept ? 1 : 0);
+  });
+
   it("shows the cached news at once, refreshes, and puts the dot away once opened", async () => {
     window.localStorage.setItem("vaxel.monitors.p", JSON.stringify([{ status: "active", recentEvents: [OLDER] }]));
     const native = install_fake_native();

@@ -62,8 +62,7 @@ export function MonitorsPopover({ projectUuid }: { projectUuid: string }) {
     native.project_monitors(uuid).then(
       (answer) => {
         if (!mounted.current) return;
-        const items = (answer as { items?: unknown } | null)?.items;
-        const monitors: Monitor[] = Array.isArray(items) ? items : [];
+        const monitors = (answer as { items?: Monitor[] } | null)?.items ?? [];
         if (latest_of_project.current.get(uuid) === n) save_cached_monitors(uuid, monitors);
         if (latest.current !== n) return;
         set_view((v) => ({ ...v, events: flatten_monitor_events(monitors), error: null }));
@@ -149,7 +148,7 @@ export function MonitorsPopover({ projectUuid }: { projectUuid: string }) {
 }
 
 function MonitorEventBlock({ event }: { event: MonitorEvent }) {
-  const citations = Array.isArray(event.citations) ? event.citations : [];
+  const citations = event.citations ?? [];
   const [source, ...further] = citations;
   const has_why = Boolean(event.confidence) || Boolean(event.reasoning);
   return (

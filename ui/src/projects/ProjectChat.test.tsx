@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { ProjectChat, type ProjectChatProps } from "./ProjectChat";
 import type { ChatTurn, ProjectProduct, ReportListItem } from "../native/records";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
 import { RESEARCH_STARTED_EVENT, RUN_REQUESTED_EVENT, send_research_started } from "../kit/page_events";
 import { render_markdown } from "../markdown/render_markdown";
@@ -609,6 +610,28 @@ describe("uploading from the empty chat", () => {
     fireEvent.click(screen.getByRole("button", { name: "Upload documents" }));
     await settle();
     expect(screen.getByText(/a\.pdf/).textContent).toBe("a.pdf: too large\nb.xls: unreadable");
+  });
+});
+
+describe("odd lists in the chat's history", () => {
+  const count = (slot: string) => document.querySelectorAll(`[data-slot=${slot}]`).length;
+
+  it.each(ODD_LISTS)("turns given $odd: the chat shows the turns that are objects", async ({ list, kept }) => {
+    await open_chat({ turns: list(user_turn("t1", "Old question"), answer_turn("t2", "Old answer")) as ChatTurn[] });
+    expect(input()).toBeTruthy();
+    expect(count("message-scroller-item")).toBe(kept ? 2 : 0);
+    expect(screen.queryByText("Old question") !== null).toBe(kept);
+  });
+
+  it.each(ODD_LISTS)("an answer's sources and recommendations given $odd show those that are objects", async ({ list, kept }) => {
+    const answer = answer_turn("t2", "Old answer", {
+      citations: list({ title: "Annual report", citedText: "Grew 12%." }),
+      recommendedProducts: list({ sku: "peer", name: "Peer comparison" }),
+    } as Partial<ChatTurn>);
+    await open_chat({ turns: [user_turn("t1", "Old question"), answer] });
+    expect(screen.getByText("Old answer")).toBeTruthy();
+    expect(count("source-chip")).toBe(kept ? 1 : 0);
+    expect(document.querySelector("[data-slot=recommended-products]")?.children.length ?? 0).toBe(kept ? 1 : 0);
   });
 });
 

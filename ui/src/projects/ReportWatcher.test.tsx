@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { StrictMode } from "react";
 import { act, render } from "@testing-library/react";
 import { install_fake_native, flush, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { WALLET_CHANGED_EVENT } from "../billing/billing_events";
 import { ReportWatcher } from "./ReportWatcher";
 
@@ -45,6 +46,18 @@ async function start(...first: string[]) {
 }
 
 describe("ReportWatcher", () => {
+  it.each(ODD_LISTS)("active and project lists given $odd: a report that left is told once", async ({ list, kept }) => {
+    render(<ReportWatcher />);
+    await step();
+    await step(() => native.answer("reports_active", { items: list(active("a")) }));
+    await next_poll();
+    await step(() => native.answer("reports_active", { items: list() }));
+    expect(checks()).toEqual(kept ? ["p"] : []);
+    if (!kept) return;
+    await step(() => native.answer("project_reports", { items: list(listed("a", "complete")) }));
+    expect(notices()).toEqual([{ title: "Research ready", body: "Report a — Acme is ready to read." }]);
+  });
+
   it("polls at once and every 20 s, and the first poll announces nothing", async () => {
     await start("a");
     expect(native.names().filter((n) => n === "reports_active")).toHaveLength(1);

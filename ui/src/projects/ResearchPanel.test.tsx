@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { report_item } from "../test/records";
 import { send_research_started, send_run_requested } from "../kit/page_events";
 import { read_cached_report_list, save_cached_report_list } from "./report_cache";
@@ -118,6 +119,18 @@ describe("ResearchPanel list", () => {
 
 
 describe("ResearchPanel odd items", () => {
+  it.each(ODD_LISTS)("the project's products given $odd still mark the catalogue", async ({ list, kept }) => {
+    mount();
+    await answer("project_reports", { items: [] });
+    fireEvent.click(screen.getByRole("button", { name: "Add" }));
+    await answer("project_products", { products: list({ cuid: "pp", sku: "deep", status: "completed" }) });
+    await answer("catalogue_list", {
+      products: [{ cuid: "deep", sku: "deep", name: "Company deep dive", type: "research", orderable: true, fromCents: 4900 }],
+    });
+    expect(screen.getByText("Company deep dive", { selector: "button" })).toBeTruthy();
+    expect(screen.queryByText("Already run") !== null).toBe(kept);
+  });
+
   const ODD = [null, 7, "x", [report("nested")]];
 
   it("leaves out list items that are not objects, in the answer and in the cache it keeps", async () => {

@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { OVERAGE_NEEDED_EVENT } from "../billing/billing_events";
 import { run_starts } from "./starts_in_flight";
 import { flush, install_fake_native, type FakeNative } from "../test/fake_native";
+import { ODD_LISTS } from "../test/odd_lists";
 import { RunDialog, type RunDialogProps } from "./RunDialog";
 
 const PROJECT = "p-1";
@@ -381,6 +382,26 @@ describe("RunDialog waiting for the comparable set", () => {
     await act(async () => vi.advanceTimersByTime(6000));
     expect(fake.pending("project_reports")).toBe(0);
     expect(p.onGateReady).not.toHaveBeenCalled();
+  });
+
+  it.each(ODD_LISTS)("a start and a report list given $odd: the set's report is still found", async ({ list: odd, kept }) => {
+    const { p } = await open_with(GATED);
+    await start_and_answer_run({ ok: true, products: odd(STARTED.products[0]) });
+    expect(screen.queryByText("Building the comparable set…") !== null).toBe(kept);
+    // A start whose products are no list is still a start: no set to wait for, so the dialog closes.
+    if (!kept) return expect(p.onOpenChange).toHaveBeenLastCalledWith(false);
+    await answer("project_reports", { items: odd(...list("running").items) });
+    await act(async () => vi.advanceTimersByTime(2000));
+    await answer("project_reports", { items: odd(...list("awaiting_selection").items) });
+    expect(p.onGateReady).toHaveBeenCalledExactlyOnceWith("r-9");
+  });
+
+  it("a report list that is no list keeps waiting", async () => {
+    const { p } = await building();
+    await answer("project_reports", { items: {} });
+    await act(async () => vi.advanceTimersByTime(2000));
+    await answer("project_reports", list("awaiting_selection"));
+    expect(p.onGateReady).toHaveBeenCalledExactlyOnceWith("r-9");
   });
 
   it("shows no failure of the previous project's start under the new one", async () => {

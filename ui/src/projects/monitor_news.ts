@@ -2,6 +2,8 @@
 // icon address of a cited site.
 import { greatest_text_first } from "./text_order";
 import type { Monitor, MonitorEvent } from "../native/records";
+import { MONITOR_LISTS } from "../native/command_bindings";
+import { object_list } from "../native/read_lists";
 
 const cache_key = (projectUuid: string) => `vaxel.monitors.${projectUuid}`;
 const seen_key = (projectUuid: string) => `vaxel.monitors.seen.${projectUuid}`;
@@ -11,8 +13,7 @@ export function read_cached_monitors(projectUuid: string): Monitor[] | null {
   try {
     const text = window.localStorage.getItem(cache_key(projectUuid));
     if (text === null) return null;
-    const value: unknown = JSON.parse(text);
-    return Array.isArray(value) ? (value as Monitor[]) : null;
+    return object_list<Monitor>(JSON.parse(text), MONITOR_LISTS) ?? null;
   } catch {
     return null;
   }
@@ -23,7 +24,7 @@ export function save_cached_monitors(projectUuid: string, monitors: readonly Mon
   try {
     window.localStorage.setItem(
       cache_key(projectUuid),
-      JSON.stringify(monitors.filter((m) => m?.status !== "creating")),
+      JSON.stringify(monitors.filter((m) => m.status !== "creating")),
     );
   } catch {
     try {
@@ -53,7 +54,7 @@ export function save_seen_marker(projectUuid: string, uuid: string): void {
 /** Every monitor's events, newest eventDate text first; equal dates keep the answer's order. */
 export function flatten_monitor_events(monitors: readonly Monitor[] | null): MonitorEvent[] | null {
   if (monitors === null) return null;
-  const events = monitors.flatMap((m) => (Array.isArray(m?.recentEvents) ? m.recentEvents : []));
+  const events = monitors.flatMap((m) => m.recentEvents ?? []);
   return events.sort(greatest_text_first((event) => event.eventDate));
 }
 

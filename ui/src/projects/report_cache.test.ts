@@ -187,6 +187,11 @@ describe("storage failures", () => {
 });
 
 describe("reading, forgetting and clearing", () => {
+  it.each([[[null, { name: "Nordvik" }]], [[1, "x", { name: "Nordvik" }]]])("a cached report's compared companies %j keep their objects", (comparables) => {
+    localStorage.setItem("vaxel.report.r", JSON.stringify({ uuid: "r", comparables }));
+    expect(read_cached_report("r")?.comparables).toEqual([{ name: "Nordvik" }]);
+  });
+
   it("a text without an index entry is still read and not indexed", () => {
     save_at(1, report_of("a", 100));
     localStorage.setItem("vaxel.report.orphan", JSON.stringify({ uuid: "orphan" }));

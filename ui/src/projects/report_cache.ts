@@ -1,7 +1,8 @@
 // The page's local copy of research reports and of each project's report list,
 // kept in the web view's local storage. Every operation is synchronous and
 // never throws: a storage failure is swallowed.
-import { object_items } from "../kit/object_items";
+import { REPORT_LISTS } from "../native/command_bindings";
+import { object_list, read_lists } from "../native/read_lists";
 import type { ReportDetail, ReportListItem } from "../native/records";
 
 const REPORT_PREFIX = "vaxel.report.";
@@ -108,7 +109,7 @@ export function read_cached_report(reportUuid: string): ReportDetail | null {
   }
   try {
     const report: unknown = JSON.parse(text);
-    return typeof report === "object" && report !== null ? (report as ReportDetail) : null;
+    return typeof report === "object" && report !== null ? read_lists<ReportDetail>(report, REPORT_LISTS) : null;
   } catch {
     return null;
   }
@@ -168,7 +169,7 @@ export function forget_cached_report(reportUuid: string): void {
  */
 export function read_cached_report_list(projectUuid: string): ReportListItem[] | null {
   try {
-    return object_items<ReportListItem>(JSON.parse(localStorage.getItem(list_key(projectUuid)) ?? "null"));
+    return object_list<ReportListItem>(JSON.parse(localStorage.getItem(list_key(projectUuid)) ?? "null")) ?? null;
   } catch {
     return null;
   }

@@ -8,10 +8,8 @@ export type ActiveMap = Map<string, ActiveReport>;
 
 /** The answer's items by report; a later item with the same report replaces an earlier one. */
 export function active_map(answer: unknown): ActiveMap {
-  const items = (answer as { items?: unknown } | null)?.items;
-  const map: ActiveMap = new Map();
-  if (Array.isArray(items)) for (const item of items as ActiveReport[]) map.set(item.reportUuid, item);
-  return map;
+  const items = (answer as { items?: ActiveReport[] } | null)?.items ?? [];
+  return new Map(items.map((item) => [item.reportUuid, item]));
 }
 
 /** The reports of `previous`, in its order, that `current` no longer holds. */
@@ -65,10 +63,7 @@ export async function check_finished_report(seen: ActiveReport, live: () => bool
     return;
   }
   if (!live()) return;
-  const items = (answer as { items?: unknown } | null)?.items;
-  const report = Array.isArray(items)
-    ? (items as ReportListItem[]).find((item) => item?.uuid === seen.reportUuid)
-    : undefined;
+  const report = (answer as { items?: ReportListItem[] } | null)?.items?.find((item) => item.uuid === seen.reportUuid);
   const notice = report ? completion_notice(report, seen) : null;
   if (notice) await notify_user(notice.title, notice.body);
 }

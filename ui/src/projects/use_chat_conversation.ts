@@ -19,10 +19,7 @@ export interface PendingAnswer {
   retrieval: number | null;
 }
 
-const turns_of = (reply: unknown): ChatTurn[] | null => {
-  const turns = (reply as { turns?: unknown } | null)?.turns;
-  return Array.isArray(turns) ? (turns as ChatTurn[]) : null;
-};
+const turns_of = (reply: unknown): ChatTurn[] | null => (reply as { turns?: ChatTurn[] } | null)?.turns ?? null;
 
 const LOCAL = "local-";
 

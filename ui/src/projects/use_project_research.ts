@@ -7,15 +7,14 @@ import type { ProjectProduct, ReportListItem } from "../native/records";
 import { listen_research_started, send_research_started } from "../kit/page_events";
 import { reports_in_progress } from "./report_rules";
 import { use_is_current } from "../kit/use_is_current";
-import { object_items } from "../kit/object_items";
 import { ReplyOrder } from "../kit/reply_order";
 import { use_interval } from "../kit/use_interval";
 import { ALL_PRODUCTS, run_starts, STARTED, use_start_view, type Start } from "./starts_in_flight";
 
 export const REFRESH_INTERVAL_MS = 6000;
 
-const list_of = <T extends object>(reply: unknown, key: string): T[] | null =>
-  object_items<T>((reply as Record<string, unknown> | null)?.[key]);
+const list_of = <T,>(reply: unknown, key: string): T[] | null =>
+  (reply as Record<string, T[] | undefined> | null)?.[key] ?? null;
 
 /** Reports by sku, in the list's order: of two reports of one sku the later one stays. */
 export function reports_by_sku(items: readonly ReportListItem[]): Map<string, ReportListItem> {

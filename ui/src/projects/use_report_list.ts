@@ -2,7 +2,6 @@
 // then the service's, reloaded every 6 seconds while work is in progress.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { error_text } from "../native/error_text";
-import { object_items } from "../kit/object_items";
 import { ReplyOrder } from "../kit/reply_order";
 import { use_interval } from "../kit/use_interval";
 import { project_reports } from "../native/command_bindings";
@@ -63,7 +62,7 @@ export function use_report_list(projectUuid: string): ReportList {
     project_reports(asked).then(
       (reply) => {
         if (!applies()) return;
-        const items = object_items<ReportListItem>((reply as ListAnswer<unknown> | null)?.items) ?? [];
+        const items = (reply as ListAnswer<ReportListItem> | null)?.items ?? [];
         save_cached_report_list(asked, items);
         update(asked, () => ({ reports: items, fromService: true, error: null }));
       },
