@@ -90,7 +90,8 @@ public:
             +[](GObject* view, GAsyncResult* result, gpointer data) {
                 const std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
                 GError* error = nullptr;
-                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
                 if (!value) {
                     **answer = std::string("script failed: ") + error->message;
                     g_error_free(error);
@@ -227,8 +228,10 @@ TEST_F(GtkWindow, after_a_quick_click_on_the_title_strip_the_window_stays_where_
 
 TEST_F(GtkWindow, closing_the_window_refuses_calls_from_that_moment) {
     OriginPage page(webkit_web_view_get_context(app->web_view()));
-    ASSERT_TRUE(spin_until([&] { return page.loaded(); }, std::chrono::seconds(20))) << "the caller's page did not load";
-    EXPECT_EQ(page.call("no-such-command"), R"(400 "Command no-such-command not found")") << "answered while the window is open";
+    ASSERT_TRUE(spin_until([&] { return page.loaded(); }, std::chrono::seconds(20)))
+        << "the caller's page did not load";
+    EXPECT_EQ(page.call("no-such-command"), R"(400 "Command no-such-command not found")")
+        << "answered while the window is open";
 
     g_idle_add(+[](gpointer w) -> gboolean {
         gtk_widget_destroy(GTK_WIDGET(w));

@@ -91,9 +91,12 @@ private:
         SSL_free(ssl);
     }
 
+    // Once the client's side has acknowledged every byte sent, says so; then
+    // reads on until the client closes the connection.
     void hold(SSL* ssl, int fd) {
         int unsent = 1;
-        while (ioctl(fd, TIOCOUTQ, &unsent) == 0 && unsent > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (ioctl(fd, TIOCOUTQ, &unsent) == 0 && unsent > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         delivered_ = true;
         char rest[4096];
         while (SSL_read(ssl, rest, sizeof rest) > 0) {
