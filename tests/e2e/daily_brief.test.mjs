@@ -4,30 +4,19 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
+import { commandCalls, countCommandCalls } from "./lib/command_calls.mjs";
 import { clickButton, withSignedInApp } from "./lib/session.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Keeps, in the page, the arguments of every briefs_mark_read call the page makes.
-const RECORD_READS = `
-  if (!window.__briefReads) {
-    window.__briefReads = [];
-    const original = window.fetch;
-    window.fetch = (url, init) => {
-      if (String(url) === "ipc://localhost/briefs_mark_read") window.__briefReads.push(JSON.parse(init.body));
-      return original(url, init);
-    };
-  }
-  return true;`;
-
 const headings = (app) => app.execute(`return [...document.querySelectorAll("main .brief-day-head")].map((h) => h.textContent)`);
-const reads = (app) => app.execute("return window.__briefReads.map((r) => r.title)");
+const reads = async (app) => (await commandCalls(app, "briefs_mark_read")).args.map((a) => a.title);
 
 test("the brief groups stories by their calendar day, a desk filters them, and reads are reported once a visit", (t) =>
   withSignedInApp(
     t,
-    async ({ app }) => {
-      await app.execute(RECORD_READS);
+    async ({ app, browser }) => {
+      await countCommandCalls(app);
       assert.equal(await app.execute("return Intl.DateTimeFormat().resolvedOptions().timeZone"), "America/Los_Angeles");
       assert.ok(await clickButton(app, "All Stories"));
       await app.waitFor(`return document.querySelectorAll("main .brief-card").length > 0`);
@@ -64,10 +53,14 @@ test("the brief groups stories by their calendar day, a desk filters them, and r
       assert.deepEqual(await reads(app), [title]);
 
       // A relative link in the story opens nothing and keeps the page.
+      const opened = () => browser.lines().filter((l) => l.startsWith("opened "));
+      const openedBefore = opened();
       await app.execute(`[...document.querySelectorAll("main .brief-body a")].find((a) => a.getAttribute("href") === "/briefs/ports").click(); return true;`);
       await sleep(1000);
       assert.equal(app.log.matching(/^page: loaded$/).length, 1);
       assert.equal(await app.execute(`return document.querySelector("main h1")?.textContent`), "Logistics");
+      assert.deepEqual(opened(), openedBefore, "the link was opened in the browser");
+      assert.deepEqual((await commandCalls(app, "open_external")).args, [], "the page asked to open an address");
 
       // Home and back is a new visit: the first expansion reports the story again.
       assert.ok(await clickButton(app, "Home"));
@@ -75,7 +68,7 @@ test("the brief groups stories by their calendar day, a desk filters them, and r
       assert.ok(await clickButton(app, "Logistics"));
       await app.waitFor(`return document.querySelectorAll("main .brief-card").length > 0`);
       await toggle();
-      await app.waitFor(`return window.__briefReads.length === 2`);
+      await app.waitFor(`return window.__commandCalls.briefs_mark_read.asked === 2`);
       assert.deepEqual(await reads(app), [title, title]);
     },
     { env: { TZ: "America/Los_Angeles" } },

@@ -1,10 +1,12 @@
 // The page's life in the window: a reload starts it with no subscription of
 // the old page, and a web process that dies is replaced and the page loaded again.
 import assert from "node:assert/strict";
-import { readdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { test } from "node:test";
 
-import { withApp } from "./lib/app.mjs";
+import { binary, withApp } from "./lib/app.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -95,11 +97,36 @@ test("a page whose web process dies on every load is loaded again a few times, t
     assert.deepEqual(processesNamed(app, "WebKitWebProces"), [], "a web process came back");
   }));
 
-test("terminating the program quits it in order, as closing its window does", () =>
-  withApp(async (app) => {
-    await app.waitFor("return !!document.querySelector('.gate')");
-    const [program] = processesNamed(app, "vaxel");
-    assert.ok(program, "the program's process was not found");
-    process.kill(program, "SIGTERM");
-    await app.log.waitFor(/^shell: stopped$/, 15000);
-  }));
+// The program under a shell that writes down its exit status: WebDriver, which
+// starts the program, keeps that to itself.
+function programRecordingItsEnd() {
+  const dir = mkdtempSync(join(tmpdir(), "vaxel-exit-"));
+  const ending = join(dir, "status");
+  const program = join(dir, "run-recording-exit");
+  const quote = (text) => `'${text.replaceAll("'", `'\\''`)}'`;
+  writeFileSync(program, `#!/bin/sh\n${quote(binary)} "$@"\necho $? > ${quote(ending)}\n`, { mode: 0o755 });
+  return {
+    program,
+    ending: () => (existsSync(ending) ? readFileSync(ending, "utf8").trim() : null),
+    remove: () => rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+test("terminating the program quits it in order, as closing its window does", async (t) => {
+  const run = programRecordingItsEnd();
+  t.after(run.remove);
+  await withApp(
+    async (app) => {
+      await app.waitFor("return !!document.querySelector('.gate')");
+      const [program] = processesNamed(app, "vaxel");
+      assert.ok(program, "the program's process was not found");
+      process.kill(program, "SIGTERM");
+      await app.log.waitFor(/^shell: stopped$/, 15000);
+      const deadline = Date.now() + 5000;
+      while (run.ending() === null && Date.now() < deadline) await sleep(50);
+      assert.equal(run.ending(), "0", "the program's exit status");
+      assert.deepEqual(app.log.matching(/^vaxel: quitting with work still running$/), []);
+    },
+    { program: run.program },
+  );
+});

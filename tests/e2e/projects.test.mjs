@@ -10,6 +10,7 @@ import { dirname, join } from "node:path";
 import { test } from "node:test";
 import { fileURLToPath } from "node:url";
 
+import { commandCalls, countCommandCalls, untilAnswered } from "./lib/command_calls.mjs";
 import { standinRequest, withSignedInApp } from "./lib/session.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -137,38 +138,49 @@ async function startNotificationServer() {
   };
 }
 
-// The watcher's first poll has happened once the page has asked for the active reports.
-const WATCHER_POLLS = 21_000;
+// The page's report watcher asks for the running reports every 20 s. A wait
+// for its next poll covers one interval and the time the answer takes.
+const WATCHER_POLL_MS = 20_000;
+const NEXT_POLL_MS = WATCHER_POLL_MS + 10_000;
 
-async function finish_running_research(app) {
-  await app.log.waitFor(/reports_active|\/v1\/projects\/reports\/active/, 10000).catch(() => {});
-  await sleep(2000); // the first poll has answered: the running report is known
-  const moved = await standinRequest("POST", "/standin/clock/advance", { seconds: 600 });
-  assert.equal(moved.status, 200);
+// Counts the watcher's polls from now on, and waits for one to be answered:
+// the reports running then are known to it.
+async function watcher_polls_counted(app) {
+  await countCommandCalls(app);
+  await untilAnswered(app, "reports_active", 1, NEXT_POLL_MS);
 }
 
-test("a running report that finishes is announced once; after signing out, nothing is", async (t) => {
+test("a running report that finishes is announced once; after signing out, nothing is polled", async (t) => {
   const desktop = await startNotificationServer();
   t.after(() => desktop.stop());
 
   await withSignedInApp(t, async ({ app }) => {
-    await finish_running_research(app);
-    const deadline = Date.now() + WATCHER_POLLS + 10_000;
+    await watcher_polls_counted(app);
+    const moved = await standinRequest("POST", "/standin/clock/advance", { seconds: 600 });
+    assert.equal(moved.status, 200);
+    // The next poll finds the report gone: it is announced.
+    await untilAnswered(app, "reports_active", 2, NEXT_POLL_MS);
+    const deadline = Date.now() + 10_000;
     while (desktop.notifications().length === 0 && Date.now() < deadline) await sleep(250);
-    await sleep(WATCHER_POLLS); // one more poll: nothing is announced twice
+    // One more poll: nothing is announced twice.
+    await untilAnswered(app, "reports_active", 3, NEXT_POLL_MS);
+    await sleep(2000);
     assert.deepEqual(
       desktop.notifications().map((n) => [n.summary, n.body]),
       [["Research ready", "Company deep dive — Copperline Logistics is ready to read."]],
     );
   });
 
+  // The counter has seen the watcher's polls above.
   await withSignedInApp(t, async ({ app }) => {
-    await sleep(2000);
+    await countCommandCalls(app);
     const before = desktop.notifications().length;
     await app.invoke("sign_out");
     await app.waitFor(`return document.querySelector(".gate") !== null`);
+    const { asked } = await commandCalls(app, "reports_active");
     await standinRequest("POST", "/standin/clock/advance", { seconds: 600 });
-    await sleep(WATCHER_POLLS + 2000);
+    await sleep(WATCHER_POLL_MS + 5000);
+    assert.equal((await commandCalls(app, "reports_active")).asked, asked, "the page polled after signing out");
     assert.equal(desktop.notifications().length, before);
   });
 });

@@ -1,6 +1,7 @@
 // The program's window on a real display: the page's title strip moves it
-// while the primary button is down, closing it starts quitting at once, and a
-// page whose web process dies is loaded again, or given up when it keeps dying.
+// while the primary button is down, closing it starts quitting at once (the
+// command channel refuses calls from then on), and a page whose web process
+// dies is loaded again, or given up when it keeps dying.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -55,6 +56,67 @@ private:
     int count_ = 0;
 };
 
+// A document on the page's own origin in a view of its own, on the program's
+// web context: it calls the command channel as the page does, and goes on
+// calling after the program's window has closed.
+class OriginPage {
+public:
+    explicit OriginPage(WebKitWebContext* context)
+        : holder_(gtk_offscreen_window_new()),
+          view_(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr))) {
+        g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), &loaded_);
+        gtk_container_add(GTK_CONTAINER(holder_), GTK_WIDGET(view_));
+        gtk_widget_show_all(holder_);
+        webkit_web_view_load_html(view_, "<!doctype html><title>caller</title>", "vaxel-app://localhost/");
+    }
+    ~OriginPage() { gtk_widget_destroy(holder_); }
+    OriginPage(const OriginPage&) = delete;
+    OriginPage& operator=(const OriginPage&) = delete;
+
+    bool loaded() const { return loaded_; }
+
+    // Calls `name` through the command channel; the answer's status and text.
+    std::string call(const std::string& name) {
+        const std::string body = "const r = await fetch('ipc://localhost/' + encodeURIComponent(name), "
+                                 "{method: 'POST', body: '{}'}); return r.status + ' ' + await r.text();";
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert(&arguments, "name", "s", name.c_str());
+        // Shared with the callback, which may come after a wait this gives up.
+        using Answer = std::shared_ptr<std::optional<std::string>>;
+        auto answer = std::make_shared<std::optional<std::string>>();
+        webkit_web_view_call_async_javascript_function(
+            view_, body.c_str(), -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+            +[](GObject* view, GAsyncResult* result, gpointer data) {
+                const std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
+                GError* error = nullptr;
+                JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                if (!value) {
+                    **answer = std::string("script failed: ") + error->message;
+                    g_error_free(error);
+                    return;
+                }
+                gchar* text = jsc_value_to_string(value);
+                **answer = text;
+                g_free(text);
+                g_object_unref(value);
+            },
+            new Answer(answer));
+        if (!spin_until([&] { return answer->has_value(); }, std::chrono::seconds(20))) return "no answer";
+        return **answer;
+    }
+
+private:
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer loaded) {
+        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(loaded) = true;
+    }
+
+    GtkWidget* holder_;
+    WebKitWebView* view_;
+    bool loaded_ = false;
+};
+
 class GtkWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
@@ -64,11 +126,16 @@ protected:
                                        std::vector<std::string>{"vaxel"}, ShellOptions{}, Platform{}, commands);
         app->open_main_window();
         window = gtk_widget_get_toplevel(GTK_WIDGET(app->web_view()));
+        // Cleared when the window goes, by a test or by TearDown.
+        g_signal_connect(window, "destroy", G_CALLBACK(gtk_widget_destroyed), &window);
         g_signal_connect(app->web_view(), "load-changed", G_CALLBACK(on_load_changed), this);
         ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(window); })) << "the window was not shown";
     }
+    // The window and its web view go before the application object does, as
+    // when the program quits: none of their handlers may outlive it.
     void TearDown() override {
         if (app->web_view()) g_signal_handlers_disconnect_by_data(app->web_view(), this);
+        if (window) gtk_widget_destroy(window);
         EXPECT_TRUE(app->quit(std::chrono::seconds(5)));
     }
 
@@ -160,13 +227,19 @@ TEST_F(GtkWindow, after_a_quick_click_on_the_title_strip_the_window_stays_where_
 }
 
 TEST_F(GtkWindow, closing_the_window_refuses_calls_from_that_moment) {
-    EXPECT_FALSE(app->quitting());
+    OriginPage page(webkit_web_view_get_context(app->web_view()));
+    ASSERT_TRUE(spin_until([&] { return page.loaded(); }, std::chrono::seconds(20)))
+        << "the caller's page did not load";
+    EXPECT_EQ(page.call("no-such-command"), R"(400 "Command no-such-command not found")")
+        << "answered while the window is open";
+
     g_idle_add(+[](gpointer w) -> gboolean {
         gtk_widget_destroy(GTK_WIDGET(w));
         return G_SOURCE_REMOVE;
     }, window);
     gtk_main();  // ends because the window closed
-    EXPECT_TRUE(app->quitting()) << "calls are refused once the window has closed";
+    EXPECT_TRUE(app->quitting());
+    EXPECT_EQ(page.call("no-such-command"), "503 the program is closing");
 }
 
 TEST_F(GtkWindow, a_page_whose_web_process_keeps_dying_is_given_up_and_the_window_says_so) {

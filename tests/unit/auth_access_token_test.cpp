@@ -65,6 +65,24 @@ protected:
         return false;
     }
 
+    // Refreshes, and quits once `reached` says the exchange is where the case
+    // wants it; ends the process with 0 when the refresh failed with `failure`,
+    // the tokens stayed, stored and in memory, and no event was sent.
+    template <class Reached>
+    [[noreturn]] void refresh_and_quit(Reached reached, std::string_view failure) {
+        const StoredTokens old = sign_in(0);
+        std::thread quit([&] {
+            if (reached()) net::stop_all_requests();
+        });
+        auto token = get_access_token(*app);
+        quit.join();
+        const bool kept = !token && token.error().starts_with(failure) && !token.error().ends_with("sign in again") &&
+                          app->stored_secret() == serialize_stored_tokens(old) && app->auth_state().tokens.value &&
+                          app->events().empty();
+        std::fprintf(stderr, "%s; events: %zu\n", token ? "a token" : token.error().c_str(), app->events().size());
+        std::_Exit(kept ? 0 : 1);
+    }
+
     standin::Server server;
     std::unique_ptr<FakeApp> app;
 };
@@ -187,23 +205,27 @@ TEST_F(AccessTokenTest, a_refresh_while_the_network_is_down_ends_the_session) {
     EXPECT_EQ(app->events()[0].second, R"("Your session expired — sign in again.")");
 }
 
-// Quitting stops every request of the process for good, so the case runs in a
-// child process of its own.
+// Quitting stops every request of the process for good, so each case runs in a
+// child process of its own: before the provider's answer has begun, and once
+// its head has arrived with the body held back. A stopped refresh says nothing
+// about the tokens: they stay, and the session goes on at the next start.
 TEST_F(AccessTokenTest, quitting_during_a_refresh_keeps_the_tokens) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const StoredTokens old = sign_in(0);
             server.script("POST", "/oauth/token", {.body = R"({"access_token":"late"})", .delay = std::chrono::seconds(5)});
-            std::thread quit([&] {
-                if (token_request_arrived()) net::stop_all_requests();
-            });
-            auto token = get_access_token(*app);
-            quit.join();
-            const bool kept = !token && app->stored_secret() == serialize_stored_tokens(old) &&
-                              app->auth_state().tokens.value && app->events().empty();
-            std::fprintf(stderr, "%s; events: %zu\n", token ? "a token" : token.error().c_str(), app->events().size());
-            std::_Exit(kept ? 0 : 1);
+            refresh_and_quit([&] { return token_request_arrived(); }, "token refresh failed (token request failed: ");
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            testing::OneShotTlsServer provider({{.bytes = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                          "Content-Length: 64\r\n\r\n{\"access_token\":\"la",
+                                                 .clean = false,
+                                                 .held = true}});
+            app = make_app(provider.base_url());
+            refresh_and_quit([&] { return provider.held_answer_delivered(std::chrono::seconds(10)); },
+                             "token refresh failed (token response parse failed: ");
         },
         ::testing::ExitedWithCode(0), "");
 }
