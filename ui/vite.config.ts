@@ -46,12 +46,14 @@ export default defineConfig({
         // What several screens share (kit pieces, dialogs, the payment form)
         // comes as one file rather than one small file per piece; the markdown
         // renderer is its own file, fetched only by the screens that show
-        // markdown. Files are stored brotli-compressed one by one, so fewer
-        // small files weigh less.
+        // markdown. The small screens built of those shared pieces (home,
+        // billing, the overage dialog) come in that same file. Files are
+        // stored brotli-compressed one by one, so fewer small files weigh less.
         codeSplitting: {
           groups: [
             { name: "frame", tags: ["$initial"], priority: 3 },
             { name: "markdown", test: /node_modules[\\/](marked|dompurify)[\\/]|src[\\/]markdown[\\/]/, priority: 2 },
+            { name: "shared", test: /src[\\/](projects[\\/]HomePage|billing[\\/](BillingPage|OverageDialog))\.tsx$/, priority: 1 },
             { name: "shared", minShareCount: 2, priority: 1 },
           ],
         },
