@@ -42,17 +42,25 @@ const RECORD_CHAT = `
   }).observe(document.body, { subtree: true, childList: true, characterData: true });
   return true;`;
 
-const ask = (app, text) =>
-  app.execute(
+// Types a question and presses Send once the chat has taken the text (a busy
+// chat keeps Send disabled); true once it was pressed.
+async function ask(app, text) {
+  await app.execute(
     `const area = document.querySelector("${CHAT} textarea");
      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, arguments[0]);
      area.dispatchEvent(new Event("input", { bubbles: true }));
-     const send = document.querySelector('${CHAT} button[aria-label="Send"]');
-     if (send.disabled) return false;
-     send.click();
      return true;`,
     [text],
   );
+  return app.waitFor(
+    `const area = document.querySelector("${CHAT} textarea");
+     const send = document.querySelector('${CHAT} button[aria-label="Send"]');
+     if (area.value !== ${JSON.stringify(text)} || send.disabled) return false;
+     send.click();
+     return true;`,
+    10000,
+  );
+}
 
 const inputDisabled = (app) => app.execute(`return document.querySelector("${CHAT} textarea").disabled`);
 
