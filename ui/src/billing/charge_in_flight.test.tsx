@@ -140,7 +140,6 @@ describe.each([
   });
 });
 
-
 const SUCCEEDED = { paymentIntent: { status: "succeeded" } };
 /** Payments started at the service or the provider: whatever a pay button can send. */
 const started = () =>

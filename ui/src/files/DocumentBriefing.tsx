@@ -30,7 +30,6 @@ interface BriefState {
   suggestions: BriefSuggestion[];
 }
 
-
 /** The "Ready to write" line; the section count only when the last answer listed sections. */
 export function ready_text(sections: unknown[] | null): string {
   const count = sections && sections.length > 0 ? ` — ${sections.length} sections` : "";
