@@ -103,7 +103,7 @@ run_suite() {
   if [ -n "$kind" ] && ! built "$kind"; then
     echo "the $kind build failed"
     failed+=("$name")
-  elif "${command[@]}"; then
+  elif "${command[@]}" 2>&1 | tee "$background/$name.out"; then
     passed=$((passed + 1))
   else
     failed+=("$name")
@@ -174,8 +174,14 @@ for step in "${idle[@]}"; do
   name=${step#idle:}
   echo "=== $name (from the background)"
   if finish_step "$step"; then passed=$((passed + 1)); else failed+=("$name"); fi
+  cp "$background/$step.log" "$background/$name.out" 2>/dev/null
 done
 background_pid=
+
+# Which tests failed, last, where a cut-short record of the run still shows them.
+for name in "${failed[@]}"; do
+  [ -s "$background/$name.out" ] && echo "--- failed in $name:" && scripts/failed-tests "$background/$name.out"
+done
 
 echo "suites: $passed passed, ${#failed[@]} failed"
 if ((${#failed[@]})); then
