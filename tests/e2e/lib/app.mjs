@@ -288,10 +288,14 @@ export async function startApp({ args = [], program = binary, env: extraEnv = {}
   const app = new App({ driver, port, sessionId, env, root, log });
   try {
     await log.waitFor(/^page: loaded$/, 15000);
+    // The window can report the load finished while the document is still
+    // running its module, before the page has its command bridge: a script
+    // sent then finds no bridge. The page is ready once the bridge is there.
+    await app.waitFor("return window.__VAXEL_IPC__ !== undefined", 15000);
   } catch {
     await app.close();
     const tail = log.lines.slice(-20).join("\n");
-    throw new Error(`the page did not load within 15 s; the program's last output:\n${tail}`);
+    throw new Error(`the page did not load and start within 15 s each; the program's last output:\n${tail}`);
   }
   return app;
 }
