@@ -186,12 +186,13 @@ test("overage: a comparison short of agents buys exactly the missing ones with t
       await clickOrFail(app, "Run 5 Agents", DIALOG);
       await app.waitFor(`return !document.querySelector('${DIALOG}')`, 15000);
       assert.equal(await balance(app), 0);
-      await menuReads(app, /(^|\D)0 agents/);
 
       // Without a card: the overage asks for one before anything is charged, and nothing is.
+      // The rail reads the wallet again on the event: the run used every agent.
       const removed = await app.invoke("billing_card_remove", {});
       assert.equal(removed.status, 200, removed.body);
       await app.execute(`window.dispatchEvent(new Event("billing:wallet-changed")); return true;`);
+      await menuReads(app, /(^|\D)0 agents/);
       await chooseResearch(app, "Company deep dive");
       await clickOrFail(app, "Run Agent", DIALOG);
       await shows(app, "This needs 1 more agent than your wallet has left.", 15000);
